@@ -1,0 +1,54 @@
+// The simulator's single buffered output stream. Everything the simulator
+// prints goes through one Output; its bytes leave only when the buffer is
+// full, at the points where a line-buffered stream would show them, and at
+// the end of the run. Nothing in it allocates.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+namespace zorvi {
+
+// Receives the bytes that leave the buffer; returns false when they could
+// not be delivered (the stream is then marked failed).
+using OutputDrain = bool (*)(void* context, const char* bytes, std::size_t size);
+
+struct Output {
+    static constexpr std::size_t kCapacity = 1 << 16;
+    char data[kCapacity];
+    std::size_t len = 0;
+    OutputDrain drain = nullptr;  // nullptr: bytes are discarded
+    void* context = nullptr;
+    bool failed = false;          // a drain failed; later bytes are dropped
+};
+
+// Hands every buffered byte to the drain.
+void flushOutput(Output& out);
+// Hands the buffered bytes up to and including the last line end to the
+// drain and keeps the unfinished line in the buffer.
+void flushCompleteLines(Output& out);
+
+inline void putBytes(Output& out, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        if (out.len == Output::kCapacity) flushOutput(out);
+        std::size_t room = Output::kCapacity - out.len;
+        std::size_t n = size < room ? size : room;
+        std::memcpy(out.data + out.len, bytes, n);
+        out.len += n;
+        bytes += n;
+        size -= n;
+    }
+}
+
+inline void putText(Output& out, const char* text) { putBytes(out, text, std::strlen(text)); }
+
+inline void putChar(Output& out, char c) {
+    if (out.len == Output::kCapacity) flushOutput(out);
+    out.data[out.len++] = c;
+}
+
+// Drain that writes to a file descriptor (passed as the context, cast from
+// intptr_t) with write(2), retrying short writes.
+bool writeToDescriptor(void* context, const char* bytes, std::size_t size);
+
+}  // namespace zorvi

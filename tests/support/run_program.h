@@ -1,0 +1,55 @@
+// Helpers for end-to-end tests: run a real program in a working directory,
+// capture what it prints, and look at the files it leaves behind.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct RunResult {
+    int status = -1;        // exit status 0..255, or 128 + signal number
+    std::string out;        // standard output (at most the requested prefix)
+    std::string err;        // standard error
+    bool truncated = false; // output reached the prefix limit; the child was killed
+};
+
+struct RunOptions {
+    std::string cwd;                        // working directory ("" = current)
+    std::string input;                      // bytes fed to standard input
+    std::size_t maxOutput = 64u << 20;      // stop reading (and kill) after this many bytes
+    std::vector<std::string> env;           // extra NAME=VALUE entries
+    std::vector<std::string> unsetEnv;      // names removed from the environment
+    std::string stdoutPath;                 // when set, standard output goes to this file
+};
+
+// Runs `program` with `args` (argv[1..]) and waits for it.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
+
+// A fresh private directory, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+bool fileExists(const std::string& path);
+// Every regular file directly in `dir`, by name, with its content.
+std::map<std::string, std::string> snapshotDir(const std::string& dir);
+
+// Directory of the test fixtures (set by the build).
+std::string fixturePath(const std::string& relative);
+
+}  // namespace testsupport
