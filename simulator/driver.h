@@ -1,0 +1,55 @@
+// The zorvi program: command line, image loading, the run loop and its three
+// display modes. A SimulatorRun holds everything one run needs, so tests and
+// fuzzers can make as many fresh runs as they like in one process.
+#pragma once
+
+#include "cycle.h"
+#include "output.h"
+#include "processor_state.h"
+
+namespace zorvi {
+
+struct SimulatorRun;
+using ClearScreenFn = void (*)(SimulatorRun& run);
+
+// Clears the terminal by running the "clear" program (no shell involved).
+void runClearProgram(SimulatorRun& run);
+// The real millisecond pause; values of 0 or less do not pause.
+void sleepMilliseconds(int milliseconds);
+
+struct SimulatorRun {
+    ProcessorState cpu;
+    int tipePrint = 0;   // 0 full display, 1 clear screen first ("-p1"), 2 port view ("-p2")
+    int timeWait = 0;    // pause after every instruction in ms; <= 0 means none ("-t")
+    bool interactive = false;  // output is a terminal: show complete lines as a line-buffered stream would
+    Output out;
+    SleepFn sleepcp = sleepMilliseconds;
+    ClearScreenFn clearScreen = runClearProgram;
+};
+
+constexpr int kExitStop = 0;
+constexpr int kExitNotImplemented = 1;
+constexpr int kExitUsage = 255;
+constexpr int kStepLimitReached = -2;
+
+// Reads the options from argv[1] on (the image name is tested too) and
+// prints "time=%03d" for every "-t".
+void readOptions(SimulatorRun& run, int argc, const char* const* argv);
+
+// Loads an image file by the machine's loading rule. Returns false (and
+// prints nothing) when it cannot be opened or read, or is a directory.
+bool loadImageFile(SimulatorRun& run, const char* path);
+
+// Banner, general registers cleared, first display.
+void startRun(SimulatorRun& run);
+
+// Runs instructions until STOP (kExitStop), a code that is no instruction
+// (kExitNotImplemented), an output failure (kExitUsage), or `maxSteps`
+// instructions (kStepLimitReached; a negative limit means none).
+int runLoop(SimulatorRun& run, long long maxSteps = -1);
+
+// The whole program on a command line; returns the exit status. All output
+// has been handed to the drain when it returns.
+int runSimulator(SimulatorRun& run, int argc, const char* const* argv);
+
+}  // namespace zorvi
