@@ -1,0 +1,115 @@
+// The run loop in process: pauses, step limit, and what reaches the output
+// before a pause or a screen clear.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+namespace {
+
+std::vector<int> pauses;
+void recordPause(int ms) { pauses.push_back(ms); }
+
+std::string* delivered = nullptr;
+std::vector<std::size_t> deliveredAtPause;
+void recordPauseAndOutput(int ms) {
+    pauses.push_back(ms);
+    deliveredAtPause.push_back(delivered->size());
+}
+
+struct Harness {
+    std::unique_ptr<zorvi::SimulatorRun> run = std::make_unique<zorvi::SimulatorRun>();
+    std::string text;
+    Harness(std::initializer_list<int> program) {
+        int a = 0;
+        for (int b : program) run->cpu.memoria[a++] = static_cast<std::uint8_t>(b);
+        run->out.drain = [](void* context, const char* bytes, std::size_t size) {
+            static_cast<std::string*>(context)->append(bytes, size);
+            return true;
+        };
+        run->out.context = &text;
+        run->sleepcp = recordPause;
+        run->clearScreen = [](zorvi::SimulatorRun& r) {
+            zorvi::flushCompleteLines(r.out);
+            static_cast<std::string*>(r.out.context)->append("<clear>");
+        };
+        pauses.clear();
+    }
+};
+
+TEST(RunLoop, PausesAfterEveryInstructionWhenAsked) {
+    Harness h({208, 3, 180, 195, 2, 170});  // MOV 3,R0; DEC R0; JNZ 2; STOP
+    h.run->timeWait = 200;
+    EXPECT_EQ(zorvi::runLoop(*h.run), zorvi::kExitStop);
+    EXPECT_EQ(pauses, std::vector<int>(7, 200));  // 1 + 3 * 2 instructions, none after STOP
+}
+
+TEST(RunLoop, NoPauseForZeroOrNegativeTimes) {
+    for (int time : {0, -5}) {
+        Harness h({220, 4, 169, 170});  // WAIT 4; NOP; STOP
+        h.run->timeWait = time;
+        EXPECT_EQ(zorvi::runLoop(*h.run), zorvi::kExitStop);
+        EXPECT_EQ(pauses, (std::vector<int>{4, 1})) << time;
+    }
+}
+
+TEST(RunLoop, StepLimitBoundsAnEndlessProgram) {
+    Harness h({193, 0});  // JMP 0
+    EXPECT_EQ(zorvi::runLoop(*h.run, 1000), zorvi::kStepLimitReached);
+    EXPECT_EQ(h.run->cpu.xPC, 0);
+}
+
+TEST(RunLoop, NotImplementedEndsWithStatusOne) {
+    Harness h({208, 1, 80});
+    EXPECT_EQ(zorvi::runLoop(*h.run), zorvi::kExitNotImplemented);
+    zorvi::flushOutput(h.run->out);
+    const std::string tail = "OP=080\tPC=002\t No implementada\nERROR ejecucion";
+    ASSERT_GE(h.text.size(), tail.size());
+    EXPECT_EQ(h.text.substr(h.text.size() - tail.size()), tail);
+}
+
+// On a terminal every display is on the screen during the pause, as with a
+// line-buffered stream; the next trace text is not.
+TEST(RunLoop, InteractiveOutputShowsEachDisplayBeforeThePause) {
+    Harness h({208, 1, 208, 2, 170});
+    h.run->interactive = true;
+    h.run->timeWait = 1;
+    h.run->sleepcp = recordPauseAndOutput;
+    delivered = &h.text;
+    deliveredAtPause.clear();
+    zorvi::runLoop(*h.run);
+    ASSERT_EQ(deliveredAtPause.size(), 2u);
+    const std::string firstDisplayEnd = "================================\n";
+    EXPECT_EQ(h.text.find(firstDisplayEnd) + firstDisplayEnd.size(), deliveredAtPause[0]);
+    EXPECT_EQ(h.text.rfind(firstDisplayEnd) + firstDisplayEnd.size(), deliveredAtPause[1]);
+}
+
+TEST(RunLoop, PortViewOnlyAfterAPortWriteAndItClearsTheMark) {
+    // OUT R0,(1); MOV 9,R0; OUT R0,(12); STOP
+    Harness h({206, 1, 208, 9, 206, 12, 170});
+    h.run->tipePrint = 2;
+    EXPECT_EQ(zorvi::runLoop(*h.run), zorvi::kExitStop);
+    zorvi::flushOutput(h.run->out);
+    EXPECT_EQ(h.text,
+              "<clear>OP=206\tPC=000\t OUT R0,(1)\x1b[<1>;<1>H\n"
+              "\nR0   R1   R2   R3   PC   SP  \n"
+              "000  000  000  000  002  255   S=0  Z=0  C=0  RSI=0\n"
+              "\n=== PORT ===\n"
+              "PORT00  000  00000000\n"
+              "PORT01  000  00000000\n"
+              "PORT02  000  00000000\n"
+              "================================\n"
+              "OP=208\tPC=002\t MOV 9,R0OP=206\tPC=004\t OUT R0,(12)\n----STOP----\n");
+    EXPECT_EQ(h.run->cpu.testPort, 0);
+}
+
+TEST(RunLoop, FailedOutputEndsAnEndlessRun) {
+    Harness h({193, 0});
+    h.run->out.drain = [](void*, const char*, std::size_t) { return false; };
+    EXPECT_EQ(zorvi::runLoop(*h.run), zorvi::kExitUsage);
+}
+
+}  // namespace
