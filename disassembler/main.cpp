@@ -1,0 +1,19 @@
+// tralvo: turns a ZORVI memory image back into assembly source.
+#include <cstdio>
+
+#include "driver.h"
+
+namespace {
+zorvi::DisassemblerState state;
+}  // namespace
+
+int main(int argc, char** argv) {
+    state.out = stdout;
+    const int status = zorvi::runDisassembler(state, argc, argv);
+    // A console that cannot be written would otherwise go unnoticed.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fputs("ERROR escribiendo salida estandar\n", stderr);
+        return zorvi::kExitFailure;
+    }
+    return status;
+}
