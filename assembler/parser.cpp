@@ -1,0 +1,186 @@
+#include "parser.h"
+
+#include <cstring>
+
+#include "instruction_table.h"
+#include "number_text.h"
+#include "symbol_table.h"
+
+namespace zorvi {
+
+namespace {
+
+// Result of a line that the pass goes on after.
+constexpr int kSeguir = 2;
+
+bool esNombre(unsigned char c) { return c >= 33 && c <= 127; }
+// The space belongs to a mnemonic ("MOV N,R0"); "$" and "#" begin its operand.
+bool esMnemonico(unsigned char c) { return c >= 32 && c <= 127 && c != '$' && c != '#'; }
+
+// Copies the name characters at `desde` into a collecting buffer, at most 19
+// of them. Returns how many stand there, counting no further than 20, so
+// that 20 means the name does not fit.
+int copiarNombre(const char* desde, char* destino) {
+    int n = 0;
+    while (n < kTrozoSize && esNombre(static_cast<unsigned char>(desde[n]))) ++n;
+    const int copiados = n < kTrozoSize ? n : kTrozoSize - 1;
+    std::memcpy(destino, desde, static_cast<std::size_t>(copiados));
+    destino[copiados] = '\0';
+    return n;
+}
+
+// Enters the definition collected in etiqueta. Only the first pass counts
+// it; the second rewrites entry nvariables, which is why that entry shows
+// the last definition read once the second pass is over.
+int definir(AssemblerState& st, int pass, std::int32_t valor) {
+    const bool escrito = escribirDefinicion(st, st.etiqueta, valor);
+    if (pass == 0) {
+        if (!escrito) {
+            std::fprintf(st.out, "ERROR TABLA ");
+            return -1;
+        }
+        ++st.nvariables;
+    }
+    return kSeguir;
+}
+
+int lineaVariable(AssemblerState& st, int pass) {
+    if (pass == 1) std::fprintf(st.out, "%s", st.lineaE);
+    const int n = copiarNombre(st.lineaE, st.etiqueta);
+    if (n > kMaxNombre) {
+        std::fprintf(st.out, "ERROR NOMBRE ");
+        return -1;
+    }
+    st.indice = n;
+    const std::int32_t valor = st.lineaE[n] == '\0' ? 0 : leerDecimal(st.lineaE + n + 1);
+    return definir(st, pass, valor);
+}
+
+// The rest of a label line is never read: an instruction written behind the
+// label on the same line is not assembled.
+int lineaEtiqueta(AssemblerState& st, int pass) {
+    const int n = copiarNombre(st.lineaE, st.etiqueta);
+    if (n > kMaxNombre) {
+        std::fprintf(st.out, "ERROR NOMBRE ");
+        return -1;
+    }
+    st.indice = n;
+    const int r = definir(st, pass, st.coi);
+    if (r != kSeguir) return r;
+    if (pass == 1) std::fprintf(st.out, "%s DIR=%d ", st.etiqueta, st.coi);
+    return kSeguir;
+}
+
+// Any other line. Its first character is skipped unread, normally the space
+// of an indented instruction.
+int lineaInstruccion(AssemblerState& st, int pass) {
+    int n = 0;
+    while (n < kTrozoSize && esMnemonico(static_cast<unsigned char>(st.lineaE[1 + n]))) ++n;
+    if (n == kTrozoSize) {
+        // Longer than any template, so unknown.
+        std::fprintf(st.out, "ERROR CODIGO ");
+        return -1;
+    }
+    if (n == 0) return kSeguir;
+    std::memcpy(st.trozo1, st.lineaE + 1, static_cast<std::size_t>(n));
+    st.trozo1[n] = '\0';
+    st.indice = 1 + n;
+
+    bool conOperando = false;
+    if (st.lineaE[st.indice] == '#') {
+        conOperando = true;
+        const int m = copiarNombre(st.lineaE + st.indice, st.trozo2);
+        // A name that long can never have been defined.
+        st.z2 = m >= kTrozoSize ? -1 : getValor(st, st.trozo2);
+        if (st.z2 == -1 && pass != 0) {
+            printError(st);
+            return -1;
+        }
+    } else if (st.lineaE[st.indice] == '$') {
+        conOperando = true;
+        const int m = copiarNombre(st.lineaE + st.indice + 1, st.trozo2);
+        if (m >= kTrozoSize) {
+            std::fprintf(st.out, "ERROR OPERANDO ");
+            return -1;
+        }
+        st.z2 = leerDecimal(st.trozo2);
+    }
+
+    st.z1 = buscarCode1(st.trozo1);
+    if (st.z1 != -1) {
+        if (st.z1 == kCodeEnd) return 1;
+        if (st.coi >= kCodigoSize) {
+            std::fprintf(st.out, "ERROR MEMORIA ");
+            return -1;
+        }
+        if (pass == 1)
+            std::fprintf(st.out, "\t\t xx %03d %03d\t\t%9s\t%s", st.coi, st.z1, st.trozo1, st.lineaE);
+        st.codigo[st.coi] = static_cast<std::uint8_t>(st.z1);
+        st.coi += 1;
+        return kSeguir;
+    }
+
+    st.z1 = buscarCode2(st.trozo1);
+    if (st.z1 == -1) {
+        std::fprintf(st.out, "ERROR CODIGO ");
+        return -1;
+    }
+    if (!conOperando) {
+        // The template written out ("JMP N") has no operand of its own.
+        std::fprintf(st.out, "ERROR OPERANDO ");
+        return -1;
+    }
+    if (st.coi + 1 >= kCodigoSize) {
+        std::fprintf(st.out, "ERROR MEMORIA ");
+        return -1;
+    }
+    if (pass == 1)
+        std::fprintf(st.out, "\t\t ## %03d %03d %03d\t\t%9s\t%s", st.coi, st.z1, st.z2, st.trozo1, st.lineaE);
+    st.codigo[st.coi] = static_cast<std::uint8_t>(st.z1);
+    st.codigo[st.coi + 1] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(st.z2) & 0xFFu);
+    st.coi += 2;
+    return kSeguir;
+}
+
+}  // namespace
+
+void printError(AssemblerState& st) { std::fprintf(st.out, " ****ERROR  %03i %s\n", st.linea - 1, st.lineaE); }
+
+int parser(AssemblerState& st, int pass) {
+    st.linea = 0;
+    st.coi = 0;
+    std::fprintf(st.out, "--- Paser %i ===Ensamblador===\n", pass);
+    // Lines are read in pieces of at most 99 characters, each handled as a
+    // line of its own, exactly as the preprocessor read its source.
+    while (std::fgets(st.lineaE, static_cast<int>(kLineSize), st.pf) != nullptr) {
+        ++st.linea;
+        if (pass == 1) std::fprintf(st.out, "%3d ", st.linea);
+        if (st.lineaE[0] == '/') {
+            // Listed with the line end it was read with.
+            if (pass == 1) std::fprintf(st.out, "%s", st.lineaE);
+            continue;
+        }
+        const std::size_t len = std::strlen(st.lineaE);
+        if (len >= 2) {
+            // Normally the line feed; a piece cut at 99 characters loses its
+            // last character instead.
+            st.lineaE[len - 1] = '\0';
+            st.indice = 0;
+            st.etiqueta[0] = '\0';
+            st.trozo2[0] = '\0';
+            int r;
+            if (st.lineaE[0] == '$')
+                r = lineaVariable(st, pass);
+            else if (st.lineaE[0] == '#')
+                r = lineaEtiqueta(st, pass);
+            else
+                r = lineaInstruccion(st, pass);
+            if (r != kSeguir) return r;
+        }
+        if (pass == 1) std::fprintf(st.out, "\n");
+    }
+    printVariables(st);
+    return 0;
+}
+
+}  // namespace zorvi

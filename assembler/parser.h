@@ -1,0 +1,21 @@
+// The two-pass parser: assembles the intermediate file in pf into codigo.
+#pragma once
+
+#include "assembler_state.h"
+
+namespace zorvi {
+
+// One pass over st.pf from its current position.
+// pass 0: definitions enter the symbol table and are counted; a label not
+//         yet known assembles as 255.
+// pass 1: definitions are rewritten into entry nvariables without counting;
+//         an unknown label is an error; a listing is printed.
+// pass 2: as pass 1, without listing.
+// Returns 1 at END, 0 at the end of the file, -1 after an error (whose
+// message has been printed, without a line end of its own).
+int parser(AssemblerState& st, int pass);
+
+// The error line of a failed pass: the line count less one and the line.
+void printError(AssemblerState& st);
+
+}  // namespace zorvi
