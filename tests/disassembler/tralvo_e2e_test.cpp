@@ -190,6 +190,19 @@ TEST(TralvoListingFailure, FailedWriteReplacesTheSuccessLine) {
     }
 }
 
+TEST(TralvoConsoleFailure, UnwritableConsoleIsReportedOnStandardError) {
+    if (!fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    writeFile(dir.file("p.bin"), kLoopImage);
+    RunOptions options;
+    options.cwd = dir.path();
+    options.stdoutPath = "/dev/full";
+    const RunResult result = runProgram(kTralvo, {"p.bin", "-pt"}, options);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.err, "ERROR escribiendo salida estandar\n");
+    EXPECT_EQ(readFile(dir.file("file.asm")), kLoopListing);
+}
+
 TEST(TralvoSameFile, ListingOverTheImageIsRefused) {
     for (const char* listing : {"p.bin", "./p.bin", "link.bin", "hard.bin"}) {
         SCOPED_TRACE(listing);
