@@ -1,5 +1,5 @@
-# Front door to the CMake build. `make demo` runs the toolchain on a bundled
-# example; `make test` builds everything and runs every test.
+# Front door to the CMake build. `make demo` assembles the bundled example
+# and runs it; `make test` builds everything and runs every test.
 PRESET ?= default
 BUILD   = build/$(PRESET)
 
@@ -11,8 +11,11 @@ build:
 	cmake --preset $(PRESET) > /dev/null
 	cmake --build --preset $(PRESET)
 
+# The assembler leaves debug.asm in its working directory, so the demo runs
+# in the build directory, out of the source tree.
 demo: build
-	$(BUILD)/simulator/zorvi examples/countdown.bin
+	cd $(BUILD) && assembler/zorviEnsamblador $(CURDIR)/examples/countdown.asm -o countdown.bin
+	cd $(BUILD) && simulator/zorvi countdown.bin
 
 test: build
 	ctest --preset $(PRESET)
