@@ -177,7 +177,7 @@ TEST(Parser, PrintErrorShowsTheLineCountLessOne) {
 std::string definitions(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        char line[16];
+        char line[32];
         std::snprintf(line, sizeof line, "$V%02d %d\n", i, i);
         text += line;
     }

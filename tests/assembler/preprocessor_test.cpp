@@ -149,7 +149,7 @@ TEST(PreprocesarLinea, AFiftyFirstDefinitionIsIgnored) {
     CapturedRun run;
     AssemblerState& st = run.st;
     for (int i = 0; i < 51; ++i) {
-        char line[16];
+        char line[32];
         std::snprintf(line, sizeof line, "$V%02d %d", i, i);
         preprocess(st, line);
     }

@@ -101,7 +101,9 @@ TEST(ZorviEnsamblador, WithoutArgumentsPrintsUsage) {
 }
 
 TEST(ZorviEnsamblador, SourcesThatCannotBeRead) {
-    for (const char* name : {"missing.asm", "adir"}) {
+    // A directory opens but cannot be read; /proc/self/mem opens and fails
+    // its first read (address 0 is never mapped).
+    for (const char* name : {"missing.asm", "adir", "/proc/self/mem"}) {
         Workdir w;
         ASSERT_EQ(::mkdir(w.dir.file("adir").c_str(), 0700), 0);
         const RunResult r = w.run({name});
