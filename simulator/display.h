@@ -1,4 +1,6 @@
-// The register and port displays shown between instructions.
+// The register and port displays shown between instructions. They are
+// written from precomputed pieces (text_tables.h): after every instruction
+// of mode 0 they are most of what the simulator prints.
 #pragma once
 
 #include "output.h"
@@ -16,5 +18,13 @@ void printBIN(std::uint8_t value, char* digits);
 // One line per port from `first` up to (not including) `limit`, never
 // beyond port 9.
 void portPrint(const ProcessorState& cpu, Output& out, int first, int limit);
+
+// The display of mode 0 (and of mode 1 after the clear): rnPrint, rPrint,
+// portPrint(0, 3) and the line of 32 equals signs.
+void fullDisplay(const ProcessorState& cpu, Output& out);
+// The display of mode 2 after the clear: the cursor-home line, rnPrint,
+// rPrint, the "=== PORT ===" heading, portPrint(0, 3) and the equals line.
+// It does not touch testPort; the driver clears it.
+void portView(const ProcessorState& cpu, Output& out);
 
 }  // namespace zorvi

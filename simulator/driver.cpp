@@ -1,26 +1,29 @@
 #include "driver.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "cycle_step.h"
 #include "display.h"
+#include "display_pieces.h"
 
 extern char** environ;
 
 namespace zorvi {
 
 namespace {
-
-const char kEqualsLine[] = "================================\n";
 
 // Leading blanks, an optional sign, digits; stops at anything else. Values
 // beyond the int range saturate instead of overflowing.
@@ -49,30 +52,41 @@ void printUsage(Output& out) {
 
 void showDisplay(SimulatorRun& run) {
     ProcessorState& cpu = run.cpu;
-    Output& out = run.out;
     switch (run.tipePrint) {
         case 2:
             if (cpu.testPort != 1) return;
             run.clearScreen(run);
-            putText(out, "\x1b[<1>;<1>H\n");
-            rnPrint(out);
-            rPrint(cpu, out);
-            putText(out, "\n=== PORT ===\n");
-            portPrint(cpu, out, 0, 3);
-            putText(out, kEqualsLine);
+            portView(cpu, run.out);
             cpu.testPort = 0;
             break;
         case 1:
             run.clearScreen(run);
-            [[fallthrough]];
+            fullDisplay(cpu, run.out);
+            break;
         default:
-            rnPrint(out);
-            rPrint(cpu, out);
-            portPrint(cpu, out, 0, 3);
-            putText(out, kEqualsLine);
+            fullDisplay(cpu, run.out);
             break;
     }
-    if (run.interactive) flushCompleteLines(out);
+    if (run.interactive) flushCompleteLines(run.out);
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t size) {
+    return writeToDescriptor(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), bytes, size);
+}
+
+// Appends what is readable on `fd` to the first `max` bytes of `into`;
+// returns false at the end of the stream.
+bool readSome(int fd, char* into, std::size_t& len, std::size_t max) {
+    char chunk[4096];
+    ssize_t got;
+    do {
+        got = ::read(fd, chunk, sizeof chunk);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return false;
+    const std::size_t keep = std::min(static_cast<std::size_t>(got), max - len);
+    std::memcpy(into + len, chunk, keep);
+    len += keep;
+    return true;
 }
 
 }  // namespace
@@ -85,17 +99,67 @@ void sleepMilliseconds(int milliseconds) {
     while (::nanosleep(&wait, &left) != 0 && errno == EINTR) wait = left;
 }
 
-void runClearProgram(SimulatorRun& run) {
-    // The complete lines reach the screen before it is cleared; the trace
-    // text still open stays pending, so it shows at the top of the cleared
-    // screen.
-    flushCompleteLines(run.out);
-    char name[] = "clear";
-    char* argv[] = {name, nullptr};
+void captureProgramOutput(const char* const* argv, ProgramCapture& capture) {
+    capture.taken = true;
+    capture.outLen = capture.errLen = 0;
+    int outPipe[2], errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) return;
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     pid_t pid;
-    if (::posix_spawnp(&pid, "clear", nullptr, nullptr, argv, environ) != 0) return;
-    int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const bool started =
+        ::posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ) == 0;
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (started) {
+        // Both streams at once, so a program that fills one pipe while we
+        // wait on the other cannot stall.
+        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+        int streams = 2;
+        while (streams > 0) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            for (pollfd& f : fds) {
+                if (f.fd < 0 || f.revents == 0) continue;
+                const bool more = f.fd == outPipe[0]
+                                      ? readSome(f.fd, capture.out, capture.outLen, ProgramCapture::kMaxBytes)
+                                      : readSome(f.fd, capture.err, capture.errLen, ProgramCapture::kMaxBytes);
+                if (!more) {
+                    f.fd = -1;
+                    --streams;
+                }
+            }
+        }
+        int status;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+}
+
+void replayClearProgram(SimulatorRun& run) {
+    if (!run.clear.taken) {
+        const char* const argv[] = {"clear", nullptr};
+        captureProgramOutput(argv, run.clear);
+    }
+    const std::size_t upToClear = insertBeforeUnfinishedLine(run.out, run.clear.out, run.clear.outLen);
+    if (run.clear.errLen > 0) {
+        // The complete lines and the clear bytes go out first, so that
+        // where both streams share a file the complaint follows them, as it
+        // does when clear runs at this point.
+        flushPrefix(run.out, upToClear);
+        (void)writeAll(run.errorFd, run.clear.err, run.clear.errLen);
     }
 }
 
@@ -150,24 +214,67 @@ void startRun(SimulatorRun& run) {
 }
 
 int runLoop(SimulatorRun& run, long long maxSteps) {
+    ProcessorState& cpu = run.cpu;
+    Output& out = run.out;
+    // The options do not change during a run.
+    const int mode = run.tipePrint;
+    const int pause = run.timeWait;
+    const bool interactive = run.interactive;
+    const SleepFn sleepcp = run.sleepcp;
+    // The end of the buffered output is kept in a local for the loop: every
+    // byte the loop stores could alias out.len, which would otherwise be
+    // reloaded and stored for every piece. out.len is brought up to date
+    // (commit) before anything else looks at the output, and read back
+    // (resume) afterwards.
+    char* p = out.data + out.len;
+    auto commit = [&] { out.len = static_cast<std::size_t>(p - out.data); };
+    auto resume = [&] { p = out.data + out.len; };
+    // Room for one trace entry and a full display.
+    char* const roomLeft = out.data + Output::kCapacity - (step::kTraceRoom + show::kFullDisplayRoom);
     for (long long steps = 0; maxSteps < 0 || steps < maxSteps; ++steps) {
-        if (exeOperacion(run.cpu, run.out, run.sleepcp) == -1) {
-            putText(run.out, "ERROR ejecucion");
-            return kExitNotImplemented;
+        if (p > roomLeft) {
+            commit();
+            flushOutput(out);
+            resume();
+            // An output that can no longer be written ends the run: an
+            // endless program would otherwise never stop.
+            if (out.failed) return kExitUsage;
         }
-        if (run.cpu.op == kCodeStop) {
-            putText(run.out, "\n----STOP----\n");
+        step::Fetch f;
+        if (!step::fetch(cpu, f)) {
+            commit();
+            putText(out, "\n----STOP----\n");
             return kExitStop;
         }
-        showDisplay(run);
-        if (run.timeWait > 0) {
-            if (run.interactive) flushCompleteLines(run.out);
-            run.sleepcp(run.timeWait);
+        p = step::writeTrace(p, f);
+        if (!step::execute(cpu, f.code, f.n, sleepcp)) {
+            commit();
+            putText(out, "ERROR ejecucion");
+            return kExitNotImplemented;
         }
-        // An output that can no longer be written ends the run: an endless
-        // program would otherwise never stop.
-        if (run.out.failed) return kExitUsage;
+        if (mode == 0) {
+            p = show::writeFullDisplay(p, cpu);
+            if (interactive) {
+                commit();
+                flushCompleteLines(out);
+                resume();
+                if (out.failed) return kExitUsage;
+            }
+        } else if (mode == 1 || cpu.testPort == 1) {
+            commit();
+            showDisplay(run);
+            resume();
+            if (out.failed) return kExitUsage;
+        }
+        if (pause > 0) {
+            commit();
+            if (interactive) flushCompleteLines(out);
+            sleepcp(pause);
+            resume();
+            if (out.failed) return kExitUsage;
+        }
     }
+    commit();
     return kStepLimitReached;
 }
 

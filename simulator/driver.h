@@ -12,8 +12,30 @@ namespace zorvi {
 struct SimulatorRun;
 using ClearScreenFn = void (*)(SimulatorRun& run);
 
-// Clears the terminal by running the "clear" program (no shell involved).
-void runClearProgram(SimulatorRun& run);
+// What a program wrote on standard output and standard error, kept to
+// replay it: "clear" is run once, and every later clearing of the screen
+// writes the same bytes without starting a process.
+struct ProgramCapture {
+    static constexpr std::size_t kMaxBytes = 4096;  // per stream; a clear sequence is a few dozen
+    bool taken = false;  // the program has run, or could not be started (then both are empty)
+    std::size_t outLen = 0;
+    std::size_t errLen = 0;
+    char out[kMaxBytes];
+    char err[kMaxBytes];
+};
+
+// Runs argv[0], looked up in PATH without a shell, with argv and the
+// current environment, and keeps what it writes on both streams (the bytes
+// beyond kMaxBytes of a stream are read and dropped). Marks the capture
+// taken in any case.
+void captureProgramOutput(const char* const* argv, ProgramCapture& capture);
+
+// Clears the terminal as the "clear" program does: its standard output
+// bytes go into the output in front of the unfinished trace line, where a
+// run of clear after the complete lines would put them, and its standard
+// error bytes (the complaint about a missing TERM) go to run.errorFd. Clear
+// itself runs only the first time.
+void replayClearProgram(SimulatorRun& run);
 // The real millisecond pause; values of 0 or less do not pause.
 void sleepMilliseconds(int milliseconds);
 
@@ -24,7 +46,9 @@ struct SimulatorRun {
     bool interactive = false;  // output is a terminal: show complete lines as a line-buffered stream would
     Output out;
     SleepFn sleepcp = sleepMilliseconds;
-    ClearScreenFn clearScreen = runClearProgram;
+    ClearScreenFn clearScreen = replayClearProgram;
+    ProgramCapture clear;  // what "clear" wrote, taken at the first clearing
+    int errorFd = 2;       // where the standard error bytes of clear are replayed
 };
 
 constexpr int kExitStop = 0;

@@ -20,10 +20,27 @@ void deliver(Output& out, std::size_t count) {
 
 void flushOutput(Output& out) { deliver(out, out.len); }
 
+void flushPrefix(Output& out, std::size_t count) { deliver(out, count < out.len ? count : out.len); }
+
+std::size_t insertBeforeUnfinishedLine(Output& out, const char* bytes, std::size_t size) {
+    if (Output::kCapacity - out.len < size) {
+        flushCompleteLines(out);
+        // An unfinished line longer than the buffer: what is buffered of it
+        // goes out too, and the bytes land in front of the rest.
+        if (Output::kCapacity - out.len < size) flushOutput(out);
+        if (size > Output::kCapacity) size = Output::kCapacity;
+    }
+    const void* lastEnd = out.len == 0 ? nullptr : ::memrchr(out.data, '\n', out.len);
+    const std::size_t at = lastEnd == nullptr ? 0 : static_cast<const char*>(lastEnd) - out.data + 1;
+    std::memmove(out.data + at + size, out.data + at, out.len - at);
+    std::memcpy(out.data + at, bytes, size);
+    out.len += size;
+    return at + size;
+}
+
 void flushCompleteLines(Output& out) {
-    std::size_t end = out.len;
-    while (end > 0 && out.data[end - 1] != '\n') --end;
-    deliver(out, end);
+    const void* lastEnd = out.len == 0 ? nullptr : ::memrchr(out.data, '\n', out.len);
+    if (lastEnd != nullptr) deliver(out, static_cast<const char*>(lastEnd) - out.data + 1);
 }
 
 bool writeToDescriptor(void* context, const char* bytes, std::size_t size) {

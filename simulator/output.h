@@ -42,6 +42,23 @@ inline void putBytes(Output& out, const char* bytes, std::size_t size) {
 
 inline void putText(Output& out, const char* text) { putBytes(out, text, std::strlen(text)); }
 
+// Room for `size` bytes (at most kCapacity) at the end of the buffer,
+// draining it first when they do not fit. The caller may store up to `size`
+// bytes from the returned pointer and then sets out.len to the end of what
+// it wrote; writing wider than the text it means is allowed within `size`.
+inline char* reserve(Output& out, std::size_t size) {
+    if (Output::kCapacity - out.len < size) flushOutput(out);
+    return out.data + out.len;
+}
+
+// Puts `size` bytes in front of the unfinished last line, that is right
+// after the last buffered line end (or at the start of the buffer), where
+// they would have fallen had every complete line been delivered already.
+// Returns the count of buffered bytes up to and including the inserted ones.
+std::size_t insertBeforeUnfinishedLine(Output& out, const char* bytes, std::size_t size);
+// Hands the first `count` buffered bytes to the drain.
+void flushPrefix(Output& out, std::size_t count);
+
 inline void putChar(Output& out, char c) {
     if (out.len == Output::kCapacity) flushOutput(out);
     out.data[out.len++] = c;
