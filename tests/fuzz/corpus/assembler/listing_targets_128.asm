@@ -1,0 +1,258 @@
+/DIREC_000
+        CALL 254
+/DIREC_002
+        JMP 252
+/DIREC_004
+        JZ 250
+/DIREC_006
+        JNZ 248
+/DIREC_008
+        JC 246
+/DIREC_010
+        JNC 244
+/DIREC_012
+        JS 242
+/DIREC_014
+        JNS 240
+/DIREC_016
+        CALL 238
+/DIREC_018
+        JMP 236
+/DIREC_020
+        JZ 234
+/DIREC_022
+        JNZ 232
+/DIREC_024
+        JC 230
+/DIREC_026
+        JNC 228
+/DIREC_028
+        JS 226
+/DIREC_030
+        JNS 224
+/DIREC_032
+        CALL 222
+/DIREC_034
+        JMP 220
+/DIREC_036
+        JZ 218
+/DIREC_038
+        JNZ 216
+/DIREC_040
+        JC 214
+/DIREC_042
+        JNC 212
+/DIREC_044
+        JS 210
+/DIREC_046
+        JNS 208
+/DIREC_048
+        CALL 206
+/DIREC_050
+        JMP 204
+/DIREC_052
+        JZ 202
+/DIREC_054
+        JNZ 200
+/DIREC_056
+        JC 198
+/DIREC_058
+        JNC 196
+/DIREC_060
+        JS 194
+/DIREC_062
+        JNS 192
+/DIREC_064
+        CALL 190
+/DIREC_066
+        JMP 188
+/DIREC_068
+        JZ 186
+/DIREC_070
+        JNZ 184
+/DIREC_072
+        JC 182
+/DIREC_074
+        JNC 180
+/DIREC_076
+        JS 178
+/DIREC_078
+        JNS 176
+/DIREC_080
+        CALL 174
+/DIREC_082
+        JMP 172
+/DIREC_084
+        JZ 170
+/DIREC_086
+        JNZ 168
+/DIREC_088
+        JC 166
+/DIREC_090
+        JNC 164
+/DIREC_092
+        JS 162
+/DIREC_094
+        JNS 160
+/DIREC_096
+        CALL 158
+/DIREC_098
+        JMP 156
+/DIREC_100
+        JZ 154
+/DIREC_102
+        JNZ 152
+/DIREC_104
+        JC 150
+/DIREC_106
+        JNC 148
+/DIREC_108
+        JS 146
+/DIREC_110
+        JNS 144
+/DIREC_112
+        CALL 142
+/DIREC_114
+        JMP 140
+/DIREC_116
+        JZ 138
+/DIREC_118
+        JNZ 136
+/DIREC_120
+        JC 134
+/DIREC_122
+        JNC 132
+/DIREC_124
+        JS 130
+/DIREC_126
+        JNS 128
+/DIREC_128
+        CALL 126
+/DIREC_130
+        JMP 124
+/DIREC_132
+        JZ 122
+/DIREC_134
+        JNZ 120
+/DIREC_136
+        JC 118
+/DIREC_138
+        JNC 116
+/DIREC_140
+        JS 114
+/DIREC_142
+        JNS 112
+/DIREC_144
+        CALL 110
+/DIREC_146
+        JMP 108
+/DIREC_148
+        JZ 106
+/DIREC_150
+        JNZ 104
+/DIREC_152
+        JC 102
+/DIREC_154
+        JNC 100
+/DIREC_156
+        JS 098
+/DIREC_158
+        JNS 096
+/DIREC_160
+        CALL 094
+/DIREC_162
+        JMP 092
+/DIREC_164
+        JZ 090
+/DIREC_166
+        JNZ 088
+/DIREC_168
+        JC 086
+/DIREC_170
+        JNC 084
+/DIREC_172
+        JS 082
+/DIREC_174
+        JNS 080
+/DIREC_176
+        CALL 078
+/DIREC_178
+        JMP 076
+/DIREC_180
+        JZ 074
+/DIREC_182
+        JNZ 072
+/DIREC_184
+        JC 070
+/DIREC_186
+        JNC 068
+/DIREC_188
+        JS 066
+/DIREC_190
+        JNS 064
+/DIREC_192
+        CALL 062
+/DIREC_194
+        JMP 060
+/DIREC_196
+        JZ 058
+/DIREC_198
+        JNZ 056
+/DIREC_200
+        JC 054
+/DIREC_202
+        JNC 052
+/DIREC_204
+        JS 050
+/DIREC_206
+        JNS 048
+/DIREC_208
+        CALL 046
+/DIREC_210
+        JMP 044
+/DIREC_212
+        JZ 042
+/DIREC_214
+        JNZ 040
+/DIREC_216
+        JC 038
+/DIREC_218
+        JNC 036
+/DIREC_220
+        JS 034
+/DIREC_222
+        JNS 032
+/DIREC_224
+        CALL 030
+/DIREC_226
+        JMP 028
+/DIREC_228
+        JZ 026
+/DIREC_230
+        JNZ 024
+/DIREC_232
+        JC 022
+/DIREC_234
+        JNC 020
+/DIREC_236
+        JS 018
+/DIREC_238
+        JNS 016
+/DIREC_240
+        CALL 014
+/DIREC_242
+        JMP 012
+/DIREC_244
+        JZ 010
+/DIREC_246
+        JNZ 008
+/DIREC_248
+        JC 006
+/DIREC_250
+        JNC 004
+/DIREC_252
+        JS 002
+/DIREC_254
+        JNS 000
+        END
+
