@@ -1,8 +1,17 @@
 // zorviEnsamblador: assembles a ZORVI source file into a 256-byte image.
+#include <cstdio>
+
 #include "driver.h"
 
 int main(int argc, char** argv) {
     // The state holds the whole run; static storage keeps it off the stack.
     static zorvi::AssemblerState st;
-    return zorvi::runAssembler(st, argc, argv);
+    const int status = zorvi::runAssembler(st, argc, argv);
+    // The run has finished its files by now; a console that could not be
+    // written must still not pass for a good run.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fputs("ERROR escribiendo salida estandar\n", stderr);
+        return zorvi::kExitFileError;
+    }
+    return status;
 }
