@@ -3,7 +3,7 @@
 PRESET ?= default
 BUILD   = build/$(PRESET)
 
-.PHONY: all build demo test sanitize clean
+.PHONY: all build demo test sanitize bench clean
 
 all: build
 
@@ -22,6 +22,17 @@ test: build
 
 sanitize:
 	$(MAKE) test PRESET=sanitize
+
+# Builds zorvi and the benchmark (a CMake project of its own, bench/) and
+# runs it: instructions per second on each workload beside the cost of
+# copying the same output with cat. BENCH_ZORVI=path measures another build;
+# ROUNDS sets how many rounds the best is taken of.
+BENCH_ZORVI ?= build/bench/simulator/zorvi
+ROUNDS      ?= 5
+bench:
+	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	cmake --build build/bench -j4
+	build/bench/zorvi_bench $(BENCH_ZORVI) bench/workloads $(ROUNDS)
 
 clean:
 	rm -rf build

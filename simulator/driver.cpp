@@ -213,11 +213,15 @@ void startRun(SimulatorRun& run) {
     putText(run.out, "*********************************************************\n\n");
 }
 
-int runLoop(SimulatorRun& run, long long maxSteps) {
+namespace {
+
+// The run loop for one display mode (anything but 1 and 2 is mode 0), so
+// that the mode costs nothing per instruction.
+template <int Mode>
+int runLoopInMode(SimulatorRun& run, long long maxSteps) {
     ProcessorState& cpu = run.cpu;
     Output& out = run.out;
     // The options do not change during a run.
-    const int mode = run.tipePrint;
     const int pause = run.timeWait;
     const bool interactive = run.interactive;
     const SleepFn sleepcp = run.sleepcp;
@@ -230,8 +234,9 @@ int runLoop(SimulatorRun& run, long long maxSteps) {
     auto commit = [&] { out.len = static_cast<std::size_t>(p - out.data); };
     auto resume = [&] { p = out.data + out.len; };
     // Room for one trace entry and a full display.
-    char* const roomLeft = out.data + Output::kCapacity - (step::kTraceRoom + show::kFullDisplayRoom);
-    for (long long steps = 0; maxSteps < 0 || steps < maxSteps; ++steps) {
+    char* const roomLeft = out.data + out.capacity - (step::kTraceRoom + show::kFullDisplayRoom);
+    unsigned long long stepsLeft = maxSteps < 0 ? ~0ull : static_cast<unsigned long long>(maxSteps);
+    for (; stepsLeft > 0; --stepsLeft) {
         if (p > roomLeft) {
             commit();
             flushOutput(out);
@@ -252,7 +257,14 @@ int runLoop(SimulatorRun& run, long long maxSteps) {
             putText(out, "ERROR ejecucion");
             return kExitNotImplemented;
         }
-        if (mode == 0) {
+        if constexpr (Mode == 1 || Mode == 2) {
+            if (Mode == 1 || cpu.testPort == 1) {
+                commit();
+                showDisplay(run);
+                resume();
+                if (out.failed) return kExitUsage;
+            }
+        } else {
             p = show::writeFullDisplay(p, cpu);
             if (interactive) {
                 commit();
@@ -260,11 +272,6 @@ int runLoop(SimulatorRun& run, long long maxSteps) {
                 resume();
                 if (out.failed) return kExitUsage;
             }
-        } else if (mode == 1 || cpu.testPort == 1) {
-            commit();
-            showDisplay(run);
-            resume();
-            if (out.failed) return kExitUsage;
         }
         if (pause > 0) {
             commit();
@@ -276,6 +283,16 @@ int runLoop(SimulatorRun& run, long long maxSteps) {
     }
     commit();
     return kStepLimitReached;
+}
+
+}  // namespace
+
+int runLoop(SimulatorRun& run, long long maxSteps) {
+    switch (run.tipePrint) {
+        case 1: return runLoopInMode<1>(run, maxSteps);
+        case 2: return runLoopInMode<2>(run, maxSteps);
+        default: return runLoopInMode<0>(run, maxSteps);
+    }
 }
 
 int runSimulator(SimulatorRun& run, int argc, const char* const* argv) {

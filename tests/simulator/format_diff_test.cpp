@@ -143,6 +143,9 @@ TEST(FormatDiff, WholeRunsInEveryModeWithReplayedClear) {
         const reference::RunSummary summary = reference::run(image.data(), image.size(), mode, 1500, expected);
 
         auto run = std::make_unique<zorvi::SimulatorRun>();
+        // Half the rounds in a larger buffer, as the zorvi program has it.
+        std::vector<char> larger(1 << 18);
+        if (round % 4 >= 2) zorvi::useBuffer(run->out, larger.data(), larger.size());
         CapturedOutput sink;
         run->out.drain = sink.out.drain;
         run->out.context = sink.out.context;

@@ -2,6 +2,9 @@
 // status compared byte for byte with the expected files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -127,6 +130,30 @@ TEST(ZorviCommandLine, ModeOptionsAreScannedFromTheFirstWord) {
     EXPECT_NE(modeOne.err.find("TERM environment variable not set."), std::string::npos);
 }
 
+// Puts `clear` in front of every trace line that a display ends: where the
+// bytes of "clear" fall when it runs after the complete lines.
+std::string clearBeforeDisplays(const std::string& plain, const std::string& displayMark, const std::string& clear) {
+    std::string expected;
+    for (std::size_t pos = 0; pos < plain.size();) {
+        const std::size_t end = plain.find('\n', pos);
+        const std::string line = plain.substr(pos, end - pos + 1);
+        const std::string next = plain.substr(end + 1, displayMark.size());
+        if (line.rfind("OP=", 0) == 0 && (line.find(displayMark) != std::string::npos || next == displayMark))
+            expected += clear;
+        expected += line;
+        pos = end + 1;
+    }
+    return expected;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+const std::string kHome = "\x1b[<1>;<1>H";
+
 // The screen is cleared before each display while the trace text of the
 // instruction just executed is still pending, so it lands at the top of the
 // cleared screen.
@@ -135,25 +162,50 @@ TEST(ZorviScreen, ClearComesBeforeThePendingTraceText) {
     term.env = {"TERM=xterm"};
     const std::string clear = runProgram("/usr/bin/env", {"clear"}, term).out;
     ASSERT_FALSE(clear.empty());
-
-    // Puts the clear bytes in front of every trace line that a display ends.
-    auto clearBeforeDisplays = [&clear](const std::string& plain, const std::string& displayMark) {
-        std::string expected;
-        for (std::size_t pos = 0; pos < plain.size();) {
-            const std::size_t end = plain.find('\n', pos);
-            const std::string line = plain.substr(pos, end - pos + 1);
-            const std::string next = plain.substr(end + 1, displayMark.size());
-            if (line.rfind("OP=", 0) == 0 && (line.find(displayMark) != std::string::npos || next == displayMark))
-                expected += clear;
-            expected += line;
-            pos = end + 1;
-        }
-        return expected;
-    };
     auto modeOne = runProgram(kZorvi, {fixturePath("simulator/countdown.bin"), "-p1"}, term);
-    EXPECT_EQ(modeOne.out, clearBeforeDisplays(readFile(fixturePath("simulator/countdown.out")), "R0   R1"));
+    EXPECT_EQ(modeOne.out, clearBeforeDisplays(readFile(fixturePath("simulator/countdown.out")), "R0   R1", clear));
     auto modeTwo = runProgram(kZorvi, {fixturePath("simulator/countdown.bin"), "-p2"}, term);
-    EXPECT_EQ(modeTwo.out, clearBeforeDisplays(readFile(fixturePath("simulator/countdown_p2.out")), "\x1b[<1>;<1>H"));
+    EXPECT_EQ(modeTwo.out, clearBeforeDisplays(readFile(fixturePath("simulator/countdown_p2.out")), kHome, clear));
+}
+
+// "clear" is started once per run, without a shell, and what it wrote on
+// either stream is replayed at every clearing of the screen: here a stand-in
+// clear found first in PATH that logs its starts.
+TEST(ZorviScreen, ClearRunsOnceAndBothOfItsStreamsAreReplayed) {
+    TempDir dir;
+    testsupport::writeFile(dir.file("clear"),
+                           "#!/bin/sh\necho started >> \"$CLEAR_LOG\"\nprintf '<C>'\nprintf 'no tty\\n' >&2\n");
+    ASSERT_EQ(::chmod(dir.file("clear").c_str(), 0755), 0);
+    RunOptions options;
+    options.env = {"PATH=" + dir.path() + ":/usr/bin:/bin", "CLEAR_LOG=" + dir.file("log")};
+    struct Row {
+        const char* option;
+        const char* plain;
+        std::string mark;
+    } rows[] = {{"-p1", "countdown.out", "R0   R1"}, {"-p2", "countdown_p2.out", kHome}};
+    for (const Row& row : rows) {
+        ::unlink(dir.file("log").c_str());
+        auto result = runProgram(kZorvi, {fixturePath("simulator/countdown.bin"), row.option}, options);
+        const std::string expected =
+            clearBeforeDisplays(readFile(fixturePath(std::string("simulator/") + row.plain)), row.mark, "<C>");
+        EXPECT_EQ(result.out, expected) << row.option;
+        const std::size_t clears = occurrences(expected, "<C>");
+        EXPECT_GT(clears, 1u) << row.option;
+        std::string complaints;
+        for (std::size_t k = 0; k < clears; ++k) complaints += "no tty\n";
+        EXPECT_EQ(result.err, complaints) << row.option;
+        EXPECT_EQ(readFile(dir.file("log")), "started\n") << row.option;
+    }
+}
+
+// Without TERM, clear complains on standard error; the complaint comes once
+// per clearing, as it did when clear ran for every display.
+TEST(ZorviScreen, MissingTermComplaintOncePerClearing) {
+    auto result = runProgram(kZorvi, {fixturePath("simulator/countdown.bin"), "-p2"}, withoutTerm());
+    EXPECT_EQ(result.out, readFile(fixturePath("simulator/countdown_p2.out")));
+    const std::size_t displays = occurrences(result.out, kHome);
+    ASSERT_GT(displays, 1u);
+    EXPECT_EQ(occurrences(result.err, "TERM environment variable not set.\n"), displays);
 }
 
 // An empty image executes MOV R0,R0 everywhere and never ends; read a fixed
