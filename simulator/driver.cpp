@@ -297,7 +297,17 @@ int runLoop(SimulatorRun& run, long long maxSteps) {
 
 int runSimulator(SimulatorRun& run, int argc, const char* const* argv) {
     int status;
-    if (argc < 2) {
+    // Only the first word is looked at: a later "--help" is an ignored word,
+    // and an image really called so is run as "./--help".
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        putText(run.out, "zorvi " ZORVI_VERSION "\n");
+        status = kExitStop;
+    } else if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+        // The usage exactly as a bare run shows it.
+        printUsage(run.out);
+        putText(run.out, "Manual: man zorvi\n");
+        status = kExitStop;
+    } else if (argc < 2) {
         printUsage(run.out);
         status = kExitUsage;
     } else if (!loadImageFile(run, argv[1])) {

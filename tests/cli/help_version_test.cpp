@@ -23,6 +23,7 @@ const std::vector<Program>& programs() {
     static const std::vector<Program> list = {
         {ZORVI_ASM_BIN, "zorviEnsamblador"},
         {ZORVI_DISASM_BIN, "tralvo"},
+        {ZORVI_BIN, "zorvi"},
     };
     return list;
 }
