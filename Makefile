@@ -3,7 +3,7 @@
 PRESET ?= default
 BUILD   = build/$(PRESET)
 
-.PHONY: all build demo test sanitize bench clean
+.PHONY: all build demo test sanitize install package bench clean
 
 all: build
 
@@ -22,6 +22,16 @@ test: build
 
 sanitize:
 	$(MAKE) test PRESET=sanitize
+
+# The programs in $(PREFIX)/bin, the manual pages in $(PREFIX)/share/man/man1,
+# the references and examples in $(PREFIX)/share/doc/zorvi.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A .tar.gz and a .deb in the build directory.
+package: build
+	cd $(BUILD) && cpack -G TGZ && cpack -G DEB
 
 # Builds zorvi and the benchmark (a CMake project of its own, bench/) and
 # runs it: instructions per second on each workload beside the cost of

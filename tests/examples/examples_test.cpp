@@ -107,7 +107,7 @@ RunOptions inDir(const TempDir& dir) {
     return options;
 }
 
-TEST(Examples, EveryExampleIsInTheTable) {
+TEST(Examples, EveryExampleIsInTheTableAndTheReadme) {
     std::set<std::string> listed;
     for (const Example& e : kExamples) listed.insert(e.name);
     std::set<std::string> found;
@@ -120,6 +120,11 @@ TEST(Examples, EveryExampleIsInTheTable) {
     ::closedir(dir);
     EXPECT_EQ(found, listed);
     EXPECT_GE(found.size(), 8u);
+
+    // The README's table of examples names every one of them.
+    const std::string readme = readFile(std::string(ZORVI_EXAMPLES_DIR) + "/../README.md");
+    for (const std::string& name : found)
+        EXPECT_NE(readme.find("](examples/" + name + ".asm)"), std::string::npos) << name << " is not in the README";
 }
 
 TEST(Examples, AssembleRunToStopAndComeBackFromTheDisassembler) {
