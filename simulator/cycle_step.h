@@ -149,8 +149,8 @@ inline std::uint8_t pop(ProcessorState& cpu) {
     return cpu.memoria[cpu.xSP];
 }
 
-inline void jumpIf(ProcessorState& cpu, std::uint8_t target, bool taken) {
-    if (taken) cpu.xPC = target;
+inline void jumpIf(std::uint8_t& pc, std::uint8_t target, bool taken) {
+    if (taken) pc = target;
 }
 
 #define ZORVI_CASE4(base) \
@@ -165,8 +165,10 @@ inline void jumpIf(ProcessorState& cpu, std::uint8_t target, bool taken) {
     ZORVI_CASE4((base) + 12)
 
 // Executes `code` (with operand byte `n`) after its trace has been printed
-// and the program counter has moved past its bytes. Returns false for a code that is no instruction.
-ZORVI_INLINE bool execute(ProcessorState& cpu, unsigned code, std::uint8_t n, SleepFn sleepcp) {
+// and the program counter has moved past its bytes. The program counter is
+// `pc`, not cpu.xPC, which the caller stores afterwards: kept out of memory
+// it does not wait for a store and a load on every instruction. Returns false for a code that is no instruction.
+ZORVI_INLINE bool execute(ProcessorState& cpu, unsigned code, std::uint8_t n, std::uint8_t& pc, SleepFn sleepcp) {
     std::uint8_t* R = cpu.REG;
     std::uint8_t* M = cpu.memoria;
     // Families of sixteen: source Ra, destination Rb; families of four: Rr.
@@ -215,7 +217,7 @@ ZORVI_INLINE bool execute(ProcessorState& cpu, unsigned code, std::uint8_t n, Sl
             R[0] ^= R[1];
             zeroRule(cpu, R[0]);
             return true;
-        case 160: cpu.xPC = R[0]; return true;
+        case 160: pc = R[0]; return true;
         case 161: cpu.xSP = R[0]; return true;
         case 162: cpu.xRI = R[0]; return true;
         case 163: cpu.xRE = R[0]; return true;
@@ -223,23 +225,23 @@ ZORVI_INLINE bool execute(ProcessorState& cpu, unsigned code, std::uint8_t n, Sl
         case 165: cpu.xRSI &= static_cast<std::uint8_t>(~1u); return true;
         case 166: cpu.xRSI |= 2; return true;
         case 167: cpu.xRSI &= static_cast<std::uint8_t>(~2u); return true;
-        case 168: cpu.xPC = pop(cpu); return true;
+        case 168: pc = pop(cpu); return true;
         case 169: sleepcp(1); return true;
         case 174: R[0] = exeIN(cpu, R[1]); return true;
         case 175: exeOUT(cpu, R[1], R[0]); return true;
         ZORVI_CASE4(176): R[b] = stepRule(cpu, R[b], +1); return true;
         ZORVI_CASE4(180): R[b] = stepRule(cpu, R[b], -1); return true;
         case 192:
-            push(cpu, cpu.xPC);
-            cpu.xPC = n;
+            push(cpu, pc);
+            pc = n;
             return true;
-        case 193: jumpIf(cpu, n, true); return true;
-        case 194: jumpIf(cpu, n, (cpu.xRS & kFlagZ) != 0); return true;
-        case 195: jumpIf(cpu, n, (cpu.xRS & kFlagZ) == 0); return true;
-        case 196: jumpIf(cpu, n, (cpu.xRS & kFlagC) != 0); return true;
-        case 197: jumpIf(cpu, n, (cpu.xRS & kFlagC) == 0); return true;
-        case 198: jumpIf(cpu, n, (cpu.xRS & kFlagS) != 0); return true;
-        case 199: jumpIf(cpu, n, (cpu.xRS & kFlagS) == 0); return true;
+        case 193: jumpIf(pc, n, true); return true;
+        case 194: jumpIf(pc, n, (cpu.xRS & kFlagZ) != 0); return true;
+        case 195: jumpIf(pc, n, (cpu.xRS & kFlagZ) == 0); return true;
+        case 196: jumpIf(pc, n, (cpu.xRS & kFlagC) != 0); return true;
+        case 197: jumpIf(pc, n, (cpu.xRS & kFlagC) == 0); return true;
+        case 198: jumpIf(pc, n, (cpu.xRS & kFlagS) != 0); return true;
+        case 199: jumpIf(pc, n, (cpu.xRS & kFlagS) == 0); return true;
         case 200:
             R[0] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(R[0]) << (n % 32));
             zeroRule(cpu, R[0]);
@@ -285,20 +287,20 @@ struct Fetch {
     std::uint8_t n;
 };
 
-// The cycle up to the dispatch: op := the code at xPC; at STOP nothing
-// more (returns false); else xPC moves past the code and, for a two-byte
-// code, past the operand, which goes to op2.
-ZORVI_INLINE bool fetch(ProcessorState& cpu, Fetch& f) {
-    f.pc = cpu.xPC;
-    f.code = cpu.memoria[f.pc];
+// The cycle up to the dispatch, with the program counter in `pc`: op := the
+// code at pc; at STOP nothing more (returns false); else pc moves past the
+// code and, for a two-byte code, past the operand, which goes to op2.
+ZORVI_INLINE bool fetch(ProcessorState& cpu, std::uint8_t& pc, Fetch& f) {
+    f.pc = pc;
+    f.code = cpu.memoria[pc];
     cpu.op = static_cast<std::uint8_t>(f.code);
     if (f.code == kCodeStop) return false;
-    f.n = cpu.memoria[static_cast<std::uint8_t>(f.pc + 1)];
+    f.n = cpu.memoria[static_cast<std::uint8_t>(pc + 1)];
     if (f.code > 191) {
         cpu.op2 = f.n;
-        cpu.xPC = static_cast<std::uint8_t>(f.pc + 2);
+        pc = static_cast<std::uint8_t>(pc + 2);
     } else {
-        cpu.xPC = static_cast<std::uint8_t>(f.pc + 1);
+        pc = static_cast<std::uint8_t>(pc + 1);
     }
     return true;
 }

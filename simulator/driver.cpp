@@ -99,7 +99,7 @@ void sleepMilliseconds(int milliseconds) {
     while (::nanosleep(&wait, &left) != 0 && errno == EINTR) wait = left;
 }
 
-void captureProgramOutput(const char* const* argv, ProgramCapture& capture) {
+void startCapture(const char* const* argv, ProgramCapture& capture) {
     capture.taken = true;
     capture.outLen = capture.errLen = 0;
     int outPipe[2], errPipe[2];
@@ -119,40 +119,62 @@ void captureProgramOutput(const char* const* argv, ProgramCapture& capture) {
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
-    if (started) {
-        // Both streams at once, so a program that fills one pipe while we
-        // wait on the other cannot stall.
-        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-        int streams = 2;
-        while (streams > 0) {
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            for (pollfd& f : fds) {
-                if (f.fd < 0 || f.revents == 0) continue;
-                const bool more = f.fd == outPipe[0]
-                                      ? readSome(f.fd, capture.out, capture.outLen, ProgramCapture::kMaxBytes)
-                                      : readSome(f.fd, capture.err, capture.errLen, ProgramCapture::kMaxBytes);
-                if (!more) {
-                    f.fd = -1;
-                    --streams;
-                }
-            }
+    if (!started) {
+        ::close(outPipe[0]);
+        ::close(errPipe[0]);
+        return;
+    }
+    capture.taken = false;
+    capture.pid = pid;
+    capture.outFd = outPipe[0];
+    capture.errFd = errPipe[0];
+}
+
+void finishCapture(ProgramCapture& capture) {
+    if (capture.pid < 0) return;
+    // Both streams at once, so a program that fills one pipe while we wait
+    // on the other cannot stall.
+    pollfd fds[2] = {{capture.outFd, POLLIN, 0}, {capture.errFd, POLLIN, 0}};
+    int streams = 2;
+    while (streams > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
         }
-        int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        for (pollfd& f : fds) {
+            if (f.fd < 0 || f.revents == 0) continue;
+            const bool more = f.fd == capture.outFd
+                                  ? readSome(f.fd, capture.out, capture.outLen, ProgramCapture::kMaxBytes)
+                                  : readSome(f.fd, capture.err, capture.errLen, ProgramCapture::kMaxBytes);
+            if (!more) {
+                f.fd = -1;
+                --streams;
+            }
         }
     }
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
+    int status;
+    while (::waitpid(capture.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::close(capture.outFd);
+    ::close(capture.errFd);
+    capture.pid = capture.outFd = capture.errFd = -1;
+    capture.taken = true;
+}
+
+void captureProgramOutput(const char* const* argv, ProgramCapture& capture) {
+    startCapture(argv, capture);
+    finishCapture(capture);
+}
+
+void startClearProgram(SimulatorRun& run) {
+    if (run.clear.taken || run.clear.pid >= 0) return;
+    const char* const argv[] = {"clear", nullptr};
+    startCapture(argv, run.clear);
 }
 
 void replayClearProgram(SimulatorRun& run) {
-    if (!run.clear.taken) {
-        const char* const argv[] = {"clear", nullptr};
-        captureProgramOutput(argv, run.clear);
-    }
+    startClearProgram(run);
+    finishCapture(run.clear);
     const std::size_t upToClear = insertBeforeUnfinishedLine(run.out, run.clear.out, run.clear.outLen);
     if (run.clear.errLen > 0) {
         // The complete lines and the clear bytes go out first, so that
@@ -231,6 +253,9 @@ int runLoopInMode(SimulatorRun& run, long long maxSteps) {
     // (commit) before anything else looks at the output, and read back
     // (resume) afterwards.
     char* p = out.data + out.len;
+    // So is the program counter: cpu.xPC is stored after every instruction
+    // for the displays, but never read back.
+    std::uint8_t pc = cpu.xPC;
     auto commit = [&] { out.len = static_cast<std::size_t>(p - out.data); };
     auto resume = [&] { p = out.data + out.len; };
     // Room for one trace entry and a full display.
@@ -246,13 +271,15 @@ int runLoopInMode(SimulatorRun& run, long long maxSteps) {
             if (out.failed) return kExitUsage;
         }
         step::Fetch f;
-        if (!step::fetch(cpu, f)) {
+        if (!step::fetch(cpu, pc, f)) {
             commit();
             putText(out, "\n----STOP----\n");
             return kExitStop;
         }
         p = step::writeTrace(p, f);
-        if (!step::execute(cpu, f.code, f.n, sleepcp)) {
+        const bool executed = step::execute(cpu, f.code, f.n, pc, sleepcp);
+        cpu.xPC = pc;
+        if (!executed) {
             commit();
             putText(out, "ERROR ejecucion");
             return kExitNotImplemented;
@@ -315,8 +342,13 @@ int runSimulator(SimulatorRun& run, int argc, const char* const* argv) {
         status = kExitUsage;
     } else {
         readOptions(run, argc, argv);
+        // Clear takes about as long to start as a million instructions
+        // take to run; started now, it runs beside them.
+        const bool clearing = (run.tipePrint == 1 || run.tipePrint == 2) && run.clearScreen == replayClearProgram;
+        if (clearing) startClearProgram(run);
         startRun(run);
         status = runLoop(run);
+        if (clearing) finishCapture(run.clear);
     }
     flushOutput(run.out);
     return status;

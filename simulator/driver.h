@@ -22,20 +22,35 @@ struct ProgramCapture {
     std::size_t errLen = 0;
     char out[kMaxBytes];
     char err[kMaxBytes];
+    // While the program runs (started, not yet finished): its process and
+    // the read ends of its two streams.
+    int pid = -1;
+    int outFd = -1;
+    int errFd = -1;
 };
 
-// Runs argv[0], looked up in PATH without a shell, with argv and the
-// current environment, and keeps what it writes on both streams (the bytes
-// beyond kMaxBytes of a stream are read and dropped). Marks the capture
-// taken in any case.
+// Starts argv[0], looked up in PATH without a shell, with argv and the
+// current environment, its standard output and standard error going to the
+// capture. A program that cannot be started leaves the capture taken and
+// empty at once.
+void startCapture(const char* const* argv, ProgramCapture& capture);
+// Reads what the started program writes on both streams until it closes
+// them (the bytes beyond kMaxBytes of a stream are read and dropped), waits
+// for it and marks the capture taken. Does nothing when none is running.
+void finishCapture(ProgramCapture& capture);
+// Both at once.
 void captureProgramOutput(const char* const* argv, ProgramCapture& capture);
 
 // Clears the terminal as the "clear" program does: its standard output
 // bytes go into the output in front of the unfinished trace line, where a
 // run of clear after the complete lines would put them, and its standard
 // error bytes (the complaint about a missing TERM) go to run.errorFd. Clear
-// itself runs only the first time.
+// itself runs only once: started by startClearProgram, or else here the
+// first time.
 void replayClearProgram(SimulatorRun& run);
+// Starts "clear" for replayClearProgram ahead of the first clearing, so that
+// it runs while the machine does.
+void startClearProgram(SimulatorRun& run);
 // The real millisecond pause; values of 0 or less do not pause.
 void sleepMilliseconds(int milliseconds);
 
