@@ -1,0 +1,86 @@
+#include "launch.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "run_program.h"
+
+namespace faults {
+
+namespace {
+
+constexpr int kDropFailed = 125;
+constexpr uid_t kNobody = 65534;
+
+}  // namespace
+
+Outcome launch(const Launch& l) {
+    testsupport::TempDir streams;  // outside every directory a case looks at
+    const std::string outPath = streams.file("stdout");
+    const std::string errPath = streams.file("stderr");
+
+    std::vector<std::string> argStrings{l.program};
+    argStrings.insert(argStrings.end(), l.args.begin(), l.args.end());
+    std::vector<char*> argv;
+    for (auto& s : argStrings) argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+
+    int unread[2] = {-1, -1};
+    if (l.stdoutTo == Stdout::ClosedPipe && ::pipe(unread) != 0) throw std::runtime_error("pipe failed");
+
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        // A test runner may ignore SIGPIPE, and an ignored signal survives
+        // exec; the program must meet a closed pipe as it would in a shell.
+        ::signal(SIGPIPE, SIG_DFL);
+        int out = -1;
+        if (l.stdoutTo == Stdout::File) out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        else if (l.stdoutTo == Stdout::DevFull) out = ::open("/dev/full", O_WRONLY);
+        else {
+            ::close(unread[0]);
+            out = unread[1];
+        }
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0) _exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (!l.cwd.empty() && ::chdir(l.cwd.c_str()) != 0) _exit(126);
+        if (l.maxFileSize > 0) {
+            const rlimit limit{l.maxFileSize, l.maxFileSize};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        if (l.unprivileged && ::geteuid() == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
+                ::setuid(0) == 0)
+                _exit(kDropFailed);
+        }
+        ::execv(l.program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (unread[0] >= 0) {
+        ::close(unread[0]);
+        ::close(unread[1]);
+    }
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    Outcome o;
+    if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus)) o.status = 128 + WTERMSIG(wstatus);
+    o.privilegesDropFailed = l.unprivileged && o.status == kDropFailed;
+    if (l.stdoutTo == Stdout::File) o.out = testsupport::readFile(outPath);
+    o.err = testsupport::readFile(errPath);
+    return o;
+}
+
+}  // namespace faults
