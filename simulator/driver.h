@@ -62,7 +62,7 @@ struct SimulatorRun {
     Output out;
     SleepFn sleepcp = sleepMilliseconds;
     ClearScreenFn clearScreen = replayClearProgram;
-    ProgramCapture clear;  // what "clear" wrote, taken at the first clearing
+    ProgramCapture clear;  // what "clear" wrote: started with a run in modes 1 and 2, or at the first clearing
     int errorFd = 2;       // where the standard error bytes of clear are replayed
 };
 
