@@ -46,7 +46,8 @@ const Workload kWorkloads[] = {
     {"ports.bin", "-p2", 2},
 };
 
-// Three-way target figures from the issue: at most 3 times cat, 4 MiB.
+// The targets: each workload into /dev/null at most 3 times what cat takes,
+// and at most 4 MiB of memory.
 constexpr double kMaxRatio = 3.0;
 constexpr long kMaxPeakKiB = 4 * 1024;
 
