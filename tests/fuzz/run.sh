@@ -34,8 +34,10 @@ for t in "${targets[@]}"; do
   artifacts=build/fuzz/artifacts/$t
   log=build/fuzz/fuzz_$t.log
   mkdir -p "$work" "$artifacts"
+  dict=()
+  [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
   echo "== fuzz_$t for ${seconds}s"
-  if "$bin" -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=10 \
+  if "$bin" "${dict[@]}" -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=10 \
        -print_final_stats=1 -artifact_prefix="$artifacts/" \
        "$work" "tests/fuzz/corpus/$t" > "$log" 2>&1; then
     grep -E '^Done [0-9]+ runs' "$log" || true
