@@ -20,9 +20,9 @@ $PAUSE 8
         mov 240,r0          / 11110000
         or 15               / 11111111: OR sets bits
         out 1
-        xor 170             / 01010101: XOR flips the bits of 10101010
+        xor 170             / 01010101: XOR flips the bits set in 10101010
         out 2
-        and 60              / 00010100: AND keeps the bits of 00111100
+        and 60              / 00010100: AND keeps only the bits set in 00111100
         out 0
         stop
         end
