@@ -23,6 +23,8 @@ cmake --build --preset fuzz > /dev/null
 # Sources up to a few kilobytes reach every limit of a line and of the
 # table; images beyond 300 bytes add nothing but ignored bytes.
 declare -A max_len=([assembler]=8192 [simulator]=320 [disassembler]=320)
+# The simulator and the disassembler both start from the same images.
+declare -A seeds=([assembler]=assembler [simulator]=images [disassembler]=images)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
@@ -39,7 +41,7 @@ for t in "${targets[@]}"; do
   echo "== fuzz_$t for ${seconds}s"
   if "$bin" "${dict[@]}" -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=10 \
        -print_final_stats=1 -artifact_prefix="$artifacts/" \
-       "$work" "tests/fuzz/corpus/$t" > "$log" 2>&1; then
+       "$work" "tests/fuzz/corpus/${seeds[$t]}" > "$log" 2>&1; then
     grep -E '^Done [0-9]+ runs' "$log" || true
     grep -E 'stat::number_of_executed_units' "$log" || true
   else
