@@ -78,15 +78,19 @@ struct Result {
     unsigned long long piped = 0;  // bytes read from the pipe
 };
 
+// The NULL-terminated pointer array that execve wants, over `strings`.
+std::vector<char*> pointerList(const std::vector<std::string>& strings) {
+    std::vector<char*> list;
+    for (const std::string& s : strings) list.push_back(const_cast<char*>(s.c_str()));
+    list.push_back(nullptr);
+    return list;
+}
+
 // Runs argv with standard output on `outFd`, or on a pipe that is read to
 // its end when outFd is negative; standard error goes to /dev/null.
 Result runTimed(const std::vector<std::string>& args, int outFd) {
     static const std::vector<std::string> envStrings = childEnvironment();
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : envStrings) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> argv = pointerList(args), envp = pointerList(envStrings);
 
     int pipeFds[2] = {-1, -1};
     if (outFd < 0) {
@@ -132,11 +136,7 @@ Result runTimed(const std::vector<std::string>& args, int outFd) {
 // VmHWM read at the moment it exits, from its own address space.
 long peakMemoryKiB(const std::vector<std::string>& args) {
     static const std::vector<std::string> envStrings = childEnvironment();
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : envStrings) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> argv = pointerList(args), envp = pointerList(envStrings);
     const pid_t pid = ::fork();
     if (pid < 0) die("fork failed");
     if (pid == 0) {
