@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "instruction_table.h"
+#include "instruction_set.h"
 #include "number_text.h"
 #include "symbol_table.h"
 

@@ -1,70 +1,34 @@
 #include "instruction_text.h"
 
-#include <cstdio>
+#include <cstring>
 
-#include "instruction_table.h"
+#include "instruction_set.h"
+#include "zorvi/disassembler.h"
 
 namespace zorvi {
 
-const char* const codigoSalto[kCodigoSaltoSize] = {
-    "192", "CALL N",
-    "193", "JMP N",
-    "194", "JZ N",
-    "195", "JNZ N",
-    "196", "JC N",
-    "197", "JNC N",
-    "198", "JS N",
-    "199", "JNS N",
-    "999", "END",
-    "1000", "#",
-};
-
-bool buscaSalto(int code) {
-    return templateForCode(codigoSalto, kCodigoSaltoSize, code) != nullptr;
-}
-
-const char* buscaN1(int code) {
-    return templateForCode(codigoN, kCodigoNSize, code);
-}
-
-const char* buscaN2(int code) {
-    return templateForCode(codigoN2, kCodigoN2Size, code);
-}
+bool buscaSalto(int code) { return code >= 0 && code < 256 && codeInfo(static_cast<std::uint8_t>(code)).operandIsCodeAddress; }
 
 namespace {
 
-// A template marks its operand either as " N" or as "(N)"; the first form
-// takes a space and three digits, the second three digits in parentheses.
-void fillOperand(char* line, char* operandText, std::size_t textSize, unsigned operand) {
-    if (changeSrt(line, " N", operandText)) return;
-    std::snprintf(operandText, textSize, "(%03u)", operand);
-    changeSrt(line, "(N)", operandText);
+const char* templateOfSize(int code, int size) {
+    if (code < 0 || code > 255) return nullptr;
+    const CodeInfo& info = codeInfo(static_cast<std::uint8_t>(code));
+    return info.isInstruction && info.size == size ? info.sourceTemplate : nullptr;
 }
 
 }  // namespace
 
+const char* buscaN1(int code) { return templateOfSize(code, 1); }
+
+const char* buscaN2(int code) { return templateOfSize(code, 2); }
+
 int formatInstruction(DisassemblerState& st, int a) {
-    const unsigned address = static_cast<unsigned>(a) % kImageSize;
-    const unsigned code = st.codigo[address];
-    const unsigned operand = st.codigo[(address + 1) % kImageSize];
-
-    if (const char* templ = buscaN1(static_cast<int>(code))) {
-        std::snprintf(st.lineaE, sizeof st.lineaE, "%03u  %03u   \t%s", address, code, templ);
-        std::snprintf(st.lineaEe, sizeof st.lineaEe, "        %s", templ);
-        return 1;
-    }
-    const char* templ = buscaN2(static_cast<int>(code));
-    if (templ == nullptr) return 0;
-
-    char operandText[32];
-    std::snprintf(operandText, sizeof operandText, " %03u", operand);
-    std::snprintf(st.lineaE, sizeof st.lineaE, "%03u  %03u %03u\t%s", address, code, operand, templ);
-    std::snprintf(st.lineaEe, sizeof st.lineaEe, "        %s", templ);
-    // The file form starts from the operand text that the console form left,
-    // which for a "(N)" template is already the parenthesised one.
-    fillOperand(st.lineaE, operandText, sizeof operandText, operand);
-    fillOperand(st.lineaEe, operandText, sizeof operandText, operand);
-    return 2;
+    const disassembler::WalkLine w = disassembler::disassembleAt(st.codigo, a);
+    if (!w.known) return 0;
+    std::memcpy(st.lineaE, w.console, sizeof st.lineaE);
+    std::memcpy(st.lineaEe, w.source, sizeof st.lineaEe);
+    return w.size;
 }
 
 }  // namespace zorvi

@@ -6,13 +6,6 @@
 
 namespace zorvi {
 
-constexpr int kCodigoSaltoSize = 20;
-constexpr unsigned kCodigoStop = 170;
-
-// The call and jump codes, whose operand byte is a code address. Same layout
-// as the instruction table; only the code texts are read.
-extern const char* const codigoSalto[kCodigoSaltoSize];
-
 // True when the code is a call or a jump.
 bool buscaSalto(int code);
 // Template of the code among the one-byte instructions, or nullptr.

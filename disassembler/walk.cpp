@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "instruction_set.h"
 #include "instruction_text.h"
 
 namespace zorvi {
@@ -50,7 +51,7 @@ int walkImage(DisassemblerState& st, int pass) {
             writeListing(st, st.lineaEe);
             writeListing(st, "\n");
         }
-        if (code == kCodigoStop) break;
+        if (code == kCodeStop) break;
         // The operand byte of a two-byte instruction is never read as a code.
         a += size - 1;
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cycle.h"
+#include "instruction_set.h"
 #include "text_tables.h"
 
 namespace zorvi::step {
@@ -27,71 +28,34 @@ struct TraceText {
 // Where the three address digits stand in `head`.
 inline constexpr std::size_t kPcDigitsAt = 10;
 
-// Fills a trace text from a pattern: '@' takes the next register number
-// (a, then b) and '%' marks where the operand goes.
-constexpr TraceText fromPattern(const char* pattern, unsigned a = 0, unsigned b = 0) {
+// Fills the trace text of a code from its entry in the instruction set:
+// '%' in the trace text marks where the operand goes.
+constexpr TraceText fromTraceText(unsigned code, const char* traceText) {
     TraceText t{};
     t.head.add("OP=???\tPC=000\t ");
     bool afterOperand = false;
-    unsigned registers = 0;
-    for (const char* c = pattern; *c != '\0'; ++c) {
+    for (const char* c = traceText; *c != '\0'; ++c) {
         if (*c == '%') {
             afterOperand = true;
             continue;
         }
-        const char out = *c == '@' ? static_cast<char>('0' + (registers++ == 0 ? a : b)) : *c;
         if (afterOperand) {
-            t.tail.add(out);
+            t.tail.add(*c);
         } else {
-            t.head.add(out);
+            t.head.add(*c);
         }
     }
+    t.head.text[3] = static_cast<char>('0' + code / 100);
+    t.head.text[4] = static_cast<char>('0' + code / 10 % 10);
+    t.head.text[5] = static_cast<char>('0' + code % 10);
     return t;
 }
 
 constexpr std::array<TraceText, 256> makeTraceTexts() {
     std::array<TraceText, 256> t{};
-    for (unsigned code = 0; code < 256; ++code) t[code] = fromPattern(kNemoError);
-    // Families of sixteen: code = base + 4a + b.
-    const char* const sixteen[7] = {"MOV R@,R@", "MOV (R@),R@", "MOV R@,(R@)", "CMP R@,R@",
-                                    "ADD R@,R@", nullptr,       "SUB R@,R@"};
-    for (unsigned family = 0; family < 7; ++family) {
-        if (sixteen[family] == nullptr) continue;
-        for (unsigned k = 0; k < 16; ++k) t[16 * family + k] = fromPattern(sixteen[family], k / 4, k % 4);
-    }
-    // Families of four: code = base + r.
-    struct Four {
-        unsigned base;
-        const char* pattern;
-    };
-    const Four four[] = {{128, "PUSH R@"}, {132, "POP R@"},  {136, "INV R@"},      {140, "CLEAR R@"},
-                         {176, "INC R@"},  {180, "DEC R@"},  {208, "MOV %,R@"},    {212, "MOV (%),R@"},
-                         {216, "MOV R@,(%)"}};
-    for (const Four& f : four)
-        for (unsigned r = 0; r < 4; ++r) t[f.base + r] = fromPattern(f.pattern, r);
-    struct Single {
-        unsigned code;
-        const char* pattern;
-    };
-    const Single single[] = {
-        {148, "MOV (R1+),R0"}, {149, "MOV R0,(R2+)"}, {150, "MOV(R1+),(R2+)  R0++"},
-        {156, "AND R1,R0"},    {157, "OR R1,R0"},     {158, "XOR R1,R0"},
-        {160, "MOV R0->PC"},   {161, "MOV R0->SP"},   {162, "MOV R0->RI"},
-        {163, "MOV R0->RE "},  {164, "ENABLE I "},    {165, "DISABLE I "},
-        {166, "ENABLE E "},    {167, "DISABLE E "},   {168, "RET "},
-        {169, "NOP "},         {174, "IN (R1)->R0 "}, {175, "OUT R0->(R1) "},
-        {192, "CALL %"},       {193, "JMP %"},        {194, "JZ %"},
-        {195, "JNZ %"},        {196, "JC %"},         {197, "JNC %"},
-        {198, "JS %"},         {199, "JNS %"},        {200, "RL %,R0"},
-        {201, "RR %,R0"},      {202, "AND %,R0"},     {203, "OR %,R0"},
-        {204, "XOR %,R0"},     {205, "IN (%),R0"},    {206, "OUT R0,(%)"},
-        {207, "CMP %"},        {220, "WAIT %"},
-    };
-    for (const Single& s : single) t[s.code] = fromPattern(s.pattern);
     for (unsigned code = 0; code < 256; ++code) {
-        t[code].head.text[3] = static_cast<char>('0' + code / 100);
-        t[code].head.text[4] = static_cast<char>('0' + code / 10 % 10);
-        t[code].head.text[5] = static_cast<char>('0' + code % 10);
+        const CodeInfo& info = kCodeTable[code];
+        t[code] = fromTraceText(code, info.isInstruction ? info.traceText : kNemoError);
     }
     return t;
 }
@@ -149,6 +113,13 @@ inline std::uint8_t pop(ProcessorState& cpu) {
     return cpu.memoria[cpu.xSP];
 }
 
+// An outside device puts its next value into the port before IN reads it.
+ZORVI_INLINE void feedInput(ProcessorState& cpu, PortInputs* inputs, std::uint8_t port) {
+    if (inputs == nullptr || port >= kPortCount) return;
+    PortInput& in = inputs->port[port];
+    if (in.next < in.count) cpu.puertos[port] = in.values[in.next++];
+}
+
 inline void jumpIf(std::uint8_t& pc, std::uint8_t target, bool taken) {
     if (taken) pc = target;
 }
@@ -164,11 +135,13 @@ inline void jumpIf(std::uint8_t& pc, std::uint8_t target, bool taken) {
     ZORVI_CASE4((base) + 8):    \
     ZORVI_CASE4((base) + 12)
 
-// Executes `code` (with operand byte `n`) after its trace has been printed
-// and the program counter has moved past its bytes. The program counter is
+// Executes `code` (with operand byte `n`) after the program counter has
+// moved past its bytes. WAIT and NOP do not pause here: they leave the
+// pause they ask for in `pauseMs` (untouched otherwise) for the host. The program counter is
 // `pc`, not cpu.xPC, which the caller stores afterwards: kept out of memory
 // it does not wait for a store and a load on every instruction. Returns false for a code that is no instruction.
-ZORVI_INLINE bool execute(ProcessorState& cpu, unsigned code, std::uint8_t n, std::uint8_t& pc, SleepFn sleepcp) {
+ZORVI_INLINE bool execute(ProcessorState& cpu, unsigned code, std::uint8_t n, std::uint8_t& pc, int& pauseMs,
+                          PortInputs* inputs) {
     std::uint8_t* R = cpu.REG;
     std::uint8_t* M = cpu.memoria;
     // Families of sixteen: source Ra, destination Rb; families of four: Rr.
@@ -226,8 +199,11 @@ ZORVI_INLINE bool execute(ProcessorState& cpu, unsigned code, std::uint8_t n, st
         case 166: cpu.xRSI |= 2; return true;
         case 167: cpu.xRSI &= static_cast<std::uint8_t>(~2u); return true;
         case 168: pc = pop(cpu); return true;
-        case 169: sleepcp(1); return true;
-        case 174: R[0] = exeIN(cpu, R[1]); return true;
+        case 169: pauseMs = 1; return true;
+        case 174:
+            feedInput(cpu, inputs, R[1]);
+            R[0] = exeIN(cpu, R[1]);
+            return true;
         case 175: exeOUT(cpu, R[1], R[0]); return true;
         ZORVI_CASE4(176): R[b] = stepRule(cpu, R[b], +1); return true;
         ZORVI_CASE4(180): R[b] = stepRule(cpu, R[b], -1); return true;
@@ -263,6 +239,7 @@ ZORVI_INLINE bool execute(ProcessorState& cpu, unsigned code, std::uint8_t n, st
             zeroRule(cpu, R[0]);
             return true;
         case 205:
+            feedInput(cpu, inputs, n);
             R[0] = exeIN(cpu, n);
             zeroRule(cpu, R[0]);
             return true;
@@ -271,7 +248,7 @@ ZORVI_INLINE bool execute(ProcessorState& cpu, unsigned code, std::uint8_t n, st
         ZORVI_CASE4(208): R[b] = n; return true;
         ZORVI_CASE4(212): R[b] = M[n]; return true;
         ZORVI_CASE4(216): M[n] = R[b]; return true;
-        case 220: sleepcp(n); return true;
+        case 220: pauseMs = n; return true;
         default: return false;
     }
 }

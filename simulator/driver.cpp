@@ -277,8 +277,11 @@ int runLoopInMode(SimulatorRun& run, long long maxSteps) {
             return kExitStop;
         }
         p = step::writeTrace(p, f);
-        const bool executed = step::execute(cpu, f.code, f.n, pc, sleepcp);
+        int asked = 0;
+        const bool executed = step::execute(cpu, f.code, f.n, pc, asked, run.inputs);
         cpu.xPC = pc;
+        // WAIT and NOP pause before their display, as the instruction runs.
+        if (asked > 0) sleepcp(asked);
         if (!executed) {
             commit();
             putText(out, "ERROR ejecucion");

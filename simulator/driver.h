@@ -64,6 +64,7 @@ struct SimulatorRun {
     ClearScreenFn clearScreen = replayClearProgram;
     ProgramCapture clear;  // what "clear" wrote: started with a run in modes 1 and 2, or at the first clearing
     int errorFd = 2;       // where the standard error bytes of clear are replayed
+    PortInputs* inputs = nullptr;  // an outside device that IN reads, or none
 };
 
 constexpr int kExitStop = 0;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "instruction_set.h"
+
 namespace zorvi {
 
 constexpr int kMemorySize = 256;
@@ -16,8 +18,7 @@ constexpr std::uint8_t kFlagS = 128;
 constexpr std::uint8_t kFlagZ = 64;
 constexpr std::uint8_t kFlagC = 1;
 
-// Code of STOP; the cycle answers it with kStopResult without tracing it.
-constexpr std::uint8_t kCodeStop = 170;
+// exeOperacion answers STOP (kCodeStop) with this, without tracing it.
 constexpr int kStopResult = 160;
 
 struct ProcessorState {
@@ -34,6 +35,18 @@ struct ProcessorState {
     std::uint8_t op = 0;                     // code byte of the instruction being executed
     std::uint8_t op2 = 0;                    // operand byte of the last two-byte instruction
     std::int32_t tmpC = 0;                   // untruncated result of the last ADD, SUB, INC or DEC
+};
+
+// An outside device on the ports: before every IN from port p, the next of
+// its values (while any are left) is put into the port, and IN then reads
+// the port as it always does. The values belong to the caller.
+struct PortInput {
+    const std::uint8_t* values = nullptr;
+    std::size_t count = 0;
+    std::size_t next = 0;  // how many have been read
+};
+struct PortInputs {
+    PortInput port[kPortCount];
 };
 
 // Port access. Port numbers 10 to 255 have no port: reading gives 0 and

@@ -1,8 +1,7 @@
 // Writes the instruction table of docs/instruction-set.md from the
-// project's own sources: the codes, sizes and source forms come from the
-// instruction table in common/, and every trace text is what the
-// simulator's exeOperacion prints for the code. Only the effect and flag
-// columns are written here, by instruction family.
+// instruction set in common/: codes, sizes, source forms, trace texts and
+// operand kinds. Only the effect and flag columns are written here, by
+// instruction family.
 //
 //   zorvi_instruction_reference                 print the table
 //   zorvi_instruction_reference --check FILE    exit 1 if FILE's table differs
@@ -14,19 +13,12 @@
 #include <sstream>
 #include <string>
 
-#include "cycle.h"
-#include "instruction_table.h"
-#include "output.h"
-#include "processor_state.h"
+#include "instruction_set.h"
 
 namespace {
 
 const char kBegin[] = "<!-- BEGIN generated instruction table: zorvi_instruction_reference --update -->\n";
 const char kEnd[] = "<!-- END generated instruction table -->\n";
-
-// Operand byte used to find the operand in a two-byte trace text; no trace
-// text holds these digits otherwise.
-constexpr unsigned kProbe = 200;
 
 struct Description {
     std::string effect;
@@ -96,24 +88,25 @@ Description describe(int code) {
     }
 }
 
-void noPause(int) {}
-
-// The simulator's trace text for a code, with the operand shown as n.
-std::string traceText(int code) {
-    static zorvi::Output out;  // 1 MiB; static storage
-    zorvi::ProcessorState cpu;
-    cpu.memoria[0] = static_cast<std::uint8_t>(code);
-    cpu.memoria[1] = kProbe;
-    out.len = 0;
-    const int result = zorvi::exeOperacion(cpu, out, noPause);
-    if (result == zorvi::kStopResult) return "";
-    std::string text(out.data, out.len);
-    // The trace prefix "OP=ccc\tPC=000\t " is the same for every code.
-    const std::size_t start = text.find("\t ", text.find('\t') + 1);
-    text = start == std::string::npos ? "?" : text.substr(start + 2);
-    const std::size_t probe = text.find(std::to_string(kProbe));
-    if (probe != std::string::npos) text.replace(probe, 3, "n");
+// The trace text with its operand shown as n.
+std::string traceText(const zorvi::InstructionRow& row) {
+    std::string text = row.traceText;
+    const std::size_t operand = text.find('%');
+    if (operand != std::string::npos) text.replace(operand, 1, "n");
     return text;
+}
+
+const char* operandText(zorvi::OperandKind kind) {
+    switch (kind) {
+        case zorvi::OperandKind::kNone: return "—";
+        case zorvi::OperandKind::kValue: return "value";
+        case zorvi::OperandKind::kMemoryAddress: return "memory address";
+        case zorvi::OperandKind::kPort: return "port";
+        case zorvi::OperandKind::kCodeAddress: return "code address";
+        case zorvi::OperandKind::kShiftCount: return "shift count";
+        case zorvi::OperandKind::kMilliseconds: return "milliseconds";
+    }
+    return "?";
 }
 
 // Spaces that a reader would miss, trailing ones and the second of two in
@@ -132,25 +125,18 @@ std::string markSpaces(const std::string& text) {
     return shown;
 }
 
-void rows(std::ostringstream& os, const char* const* list, int size, int bytes) {
-    for (int i = 0; i + 1 < size; i += 2) {
-        const int code = std::atoi(list[i]);
-        if (code == zorvi::kCodeEnd || std::strcmp(list[i + 1], "#") == 0) continue;
-        const Description d = describe(code);
-        const std::string trace = traceText(code);
-        os << "| " << code << " | " << bytes << " | `" << list[i + 1] << "` | "
-           << (trace.empty() ? "(none)" : "`" + markSpaces(trace) + "`") << " | " << d.effect << " | "
-           << (d.flags.empty() ? "—" : d.flags) << " |\n";
-    }
-}
-
 std::string table() {
     std::ostringstream os;
     os << kBegin;
-    os << "| Code | Bytes | Source form | Trace text | Effect | Flags |\n";
-    os << "|---:|:---:|---|---|---|---|\n";
-    rows(os, zorvi::codigoN, zorvi::kCodigoNSize, 1);
-    rows(os, zorvi::codigoN2, zorvi::kCodigoN2Size, 2);
+    os << "| Code | Bytes | Source form | Trace text | Operand | Effect | Flags |\n";
+    os << "|---:|:---:|---|---|---|---|---|\n";
+    for (const zorvi::InstructionRow& row : zorvi::kInstructionRows) {
+        const Description d = describe(row.code);
+        const std::string trace = traceText(row);
+        os << "| " << int{row.code} << " | " << int{zorvi::codeInfo(row.code).size} << " | `" << row.sourceTemplate
+           << "` | " << (trace.empty() ? "(none)" : "`" + markSpaces(trace) + "`") << " | " << operandText(row.operand)
+           << " | " << d.effect << " | " << (d.flags.empty() ? "—" : d.flags) << " |\n";
+    }
     os << kEnd;
     return os.str();
 }

@@ -4,9 +4,10 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "cycle.h"
-#include "instruction_table.h"
+#include "instruction_set.h"
 #include "output.h"
 #include "processor_state.h"
 
@@ -16,12 +17,11 @@ namespace {
 
 void noSleep(int) {}
 
-bool inList(const char* const* list, int size, int code) { return templateForCode(list, size, code) != nullptr; }
-
 TEST(TableAgainstSimulator, ListedCodesExecuteWithTheirSizeAndTheRestAreNotImplemented) {
     auto out = std::make_unique<Output>();  // no drain: the trace is discarded
     int executed = 0;
     for (int code = 0; code < 256; ++code) {
+        out->len = 0;
         ProcessorState cpu;
         cpu.memoria[0] = static_cast<std::uint8_t>(code);
         // Operands that make every jump land where the next instruction
@@ -32,8 +32,9 @@ TEST(TableAgainstSimulator, ListedCodesExecuteWithTheirSizeAndTheRestAreNotImple
         cpu.memoria[255] = 1;
         cpu.REG[0] = 1;
 
-        const bool one = inList(codigoN, kCodigoNSize, code);
-        const bool two = inList(codigoN2, kCodigoN2Size, code);
+        const CodeInfo& info = codeInfo(static_cast<std::uint8_t>(code));
+        const bool one = info.isInstruction && info.size == 1;
+        const bool two = info.isInstruction && info.size == 2;
         const int result = exeOperacion(cpu, *out, noSleep);
         SCOPED_TRACE(code);
         if (!one && !two) {
@@ -48,6 +49,13 @@ TEST(TableAgainstSimulator, ListedCodesExecuteWithTheirSizeAndTheRestAreNotImple
         }
         EXPECT_EQ(result, 0);
         EXPECT_EQ(cpu.xPC, code < 192 ? 1 : 2);
+        // The trace prints the table's trace text after the prefix, with the
+        // operand in place of '%'.
+        std::string expected = info.traceText;
+        const std::size_t operand = expected.find('%');
+        if (operand != std::string::npos) expected.replace(operand, 1, "2");
+        const std::string trace(out->data, out->len);
+        EXPECT_EQ(trace.substr(trace.find("\t ") + 2), expected);
     }
     EXPECT_EQ(executed, 168);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "instruction_table.h"
+#include "instruction_set.h"
 #include "run_program.h"
 
 using testsupport::readFile;
@@ -23,7 +23,7 @@ namespace {
 
 const std::string kTralvo = ZORVI_DISASM_BIN;
 const std::string kAssembler = ZORVI_ASM_BIN;
-constexpr unsigned kStop = 170;
+constexpr unsigned kStop = zorvi::kCodeStop;
 
 RunOptions in(const TempDir& dir) {
     RunOptions options;
@@ -50,8 +50,9 @@ unsigned walkLength(const std::string& image) {
     unsigned a = 0;
     while (a < 256) {
         const int code = static_cast<int>(byteAt(image, a));
-        const bool oneByte = zorvi::templateForCode(zorvi::codigoN, zorvi::kCodigoNSize, code) != nullptr;
-        const bool twoByte = zorvi::templateForCode(zorvi::codigoN2, zorvi::kCodigoN2Size, code) != nullptr;
+        const zorvi::CodeInfo& info = zorvi::codeInfo(static_cast<std::uint8_t>(code));
+        const bool oneByte = info.isInstruction && info.size == 1;
+        const bool twoByte = info.isInstruction && info.size == 2;
         EXPECT_TRUE(oneByte || twoByte) << "code " << code << " at " << a << " is on the walk";
         if (!oneByte && !twoByte) return a;
         a += oneByte ? 1 : 2;
@@ -92,29 +93,27 @@ std::string fill(const char* templ, const std::string& operand) {
 }
 
 Instruction oneByte(int code) {
-    return {zorvi::templateForCode(zorvi::codigoN, zorvi::kCodigoNSize, code), {static_cast<unsigned>(code)}};
+    return {zorvi::codeInfo(static_cast<std::uint8_t>(code)).sourceTemplate, {static_cast<unsigned>(code)}};
 }
 
 Instruction twoByte(int code, unsigned operand) {
-    const char* templ = zorvi::templateForCode(zorvi::codigoN2, zorvi::kCodigoN2Size, code);
+    const char* templ = zorvi::codeInfo(static_cast<std::uint8_t>(code)).sourceTemplate;
     return {fill(templ, std::to_string(operand)), {static_cast<unsigned>(code), operand}};
 }
 
-std::vector<int> codesOf(const char* const* list, int size) {
+std::vector<int> codesOfSize(int size) {
     std::vector<int> codes;
-    for (int i = 0; i + 1 < size && std::string(list[i + 1]) != "#"; i += 2) {
-        const int code = std::atoi(list[i]);
-        if (code != zorvi::kCodeEnd) codes.push_back(code);
-    }
+    for (const zorvi::InstructionRow& row : zorvi::kInstructionRows)
+        if (zorvi::codeInfo(row.code).size == size) codes.push_back(row.code);
     return codes;
 }
 
 const std::vector<int>& oneByteCodes() {
-    static const std::vector<int> codes = codesOf(zorvi::codigoN, zorvi::kCodigoNSize);
+    static const std::vector<int> codes = codesOfSize(1);
     return codes;
 }
 const std::vector<int>& twoByteCodes() {
-    static const std::vector<int> codes = codesOf(zorvi::codigoN2, zorvi::kCodigoN2Size);
+    static const std::vector<int> codes = codesOfSize(2);
     return codes;
 }
 
@@ -168,7 +167,7 @@ TEST(RoundTrip, EveryInstructionWithJumpsToEveryKindOfTarget) {
     std::vector<std::string> lines{"#START"};
     std::vector<unsigned> bytes;
     for (std::size_t k = 0; k < jumps.size(); ++k) {
-        const char* templ = zorvi::templateForCode(zorvi::codigoN2, zorvi::kCodigoN2Size, jumps[k]);
+        const char* templ = zorvi::codeInfo(static_cast<std::uint8_t>(jumps[k])).sourceTemplate;
         lines.push_back("  " + fill(templ, jumpOperand[k] ? jumpOperand[k] : std::to_string(jumpTarget[k])));
         bytes.insert(bytes.end(), {static_cast<unsigned>(jumps[k]), jumpTarget[k]});
     }

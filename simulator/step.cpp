@@ -1,0 +1,99 @@
+// One step of the machine and the texts of a run, for every caller but the
+// zorvi run loop, which compiles the same inline pieces into its own loop.
+#include <cstring>
+
+#include "cycle_step.h"
+#include "display_pieces.h"
+#include "zorvi/simulator.h"
+
+namespace zorvi::simulator {
+
+namespace {
+
+// The port an instruction writes, or -1: only OUT writes a port, and only
+// ports 0 to 9 exist.
+int writtenPort(const ProcessorState& cpu, unsigned code, std::uint8_t n) {
+    if (code == 175) return cpu.REG[1] < kPortCount ? cpu.REG[1] : -1;
+    if (code == 206) return n < kPortCount ? n : -1;
+    return -1;
+}
+
+// Copies a finished text into the caller's room.
+std::size_t deliver(const char* text, std::size_t len, char* out, std::size_t room) {
+    const std::size_t n = len < room ? len : room;
+    std::memcpy(out, text, n);
+    return n;
+}
+
+constexpr char kStopText[] = "\n----STOP----\n";
+constexpr char kNotImplementedEnd[] = "ERROR ejecucion";
+
+}  // namespace
+
+StepResult step(ProcessorState& cpu, PortInputs* inputs) {
+    StepResult r;
+    std::uint8_t pc = cpu.xPC;
+    zorvi::step::Fetch f;
+    const bool fetched = zorvi::step::fetch(cpu, pc, f);
+    r.code = static_cast<std::uint8_t>(f.code);
+    r.pc = static_cast<std::uint8_t>(f.pc);
+    r.operand = cpu.memoria[static_cast<std::uint8_t>(f.pc + 1)];
+    if (!fetched) {
+        r.end = StepEnd::kStop;
+        return r;
+    }
+    const bool executed = zorvi::step::execute(cpu, f.code, f.n, pc, r.pauseMs, inputs);
+    cpu.xPC = pc;
+    if (!executed) {
+        r.end = StepEnd::kUnimplemented;
+        return r;
+    }
+    r.portWritten = writtenPort(cpu, f.code, f.n);
+    return r;
+}
+
+void powerOn(ProcessorState& cpu, const std::uint8_t* image, std::size_t size) {
+    cpu = ProcessorState{};
+    loadImage(cpu, image, size);
+}
+
+std::size_t writeTraceEntry(const StepResult& result, char* out, std::size_t room) {
+    if (result.end == StepEnd::kStop) return 0;
+    char text[zorvi::step::kTraceRoom];
+    const zorvi::step::Fetch f{result.code, result.pc, result.operand};
+    const char* end = zorvi::step::writeTrace(text, f);
+    return deliver(text, static_cast<std::size_t>(end - text), out, room);
+}
+
+std::size_t writeFullDisplay(const ProcessorState& cpu, char* out, std::size_t room) {
+    char text[show::kFullDisplayRoom];
+    const char* end = show::writeFullDisplay(text, cpu);
+    return deliver(text, static_cast<std::size_t>(end - text), out, room);
+}
+
+std::size_t writeStartText(const ProcessorState& cpu, char* out, std::size_t room) {
+    static constexpr char kBanner[] = "Hello world! ZORVI-v3\n";
+    static constexpr char kStars[] = "*********************************************************\n\n";
+    char text[sizeof kBanner + show::kHeaderLen + show::kRegisterRoom + sizeof kStars];
+    char* p = text;
+    std::memcpy(p, kBanner, sizeof kBanner - 1);
+    p = show::writeRegisters(show::writeHeader(p + sizeof kBanner - 1), cpu);
+    std::memcpy(p, kStars, sizeof kStars - 1);
+    p += sizeof kStars - 1;
+    return deliver(text, static_cast<std::size_t>(p - text), out, room);
+}
+
+std::size_t writeStepText(const StepResult& result, const ProcessorState& after, char* out, std::size_t room) {
+    switch (result.end) {
+        case StepEnd::kStop: return deliver(kStopText, sizeof kStopText - 1, out, room);
+        case StepEnd::kUnimplemented: {
+            const std::size_t n = writeTraceEntry(result, out, room);
+            return n + deliver(kNotImplementedEnd, sizeof kNotImplementedEnd - 1, out + n, room - n);
+        }
+        case StepEnd::kExecuted: break;
+    }
+    const std::size_t n = writeTraceEntry(result, out, room);
+    return n + writeFullDisplay(after, out + n, room - n);
+}
+
+}  // namespace zorvi::simulator
