@@ -1,0 +1,928 @@
+// The line checks. A first walk judges every read of the intermediate text
+// as the first pass does, but goes on after an error so that each line is
+// judged on its own; a second walk checks the label references against
+// every definition, as the second pass does. A line gets an error exactly
+// when the passes reject it; the message then comes from the source as the
+// user wrote it (what is wrong, where, and what would be right).
+#include <algorithm>
+#include <optional>
+
+#include "instruction_set.h"
+#include "instruction_shape.h"
+#include "source_model.h"
+#include "zorvi/diagnostics.h"
+
+namespace zorvi::assembler {
+
+namespace diag {
+
+namespace {
+
+enum class Kind { kComment, kBlank, kVariable, kLabel, kInstruction };
+enum class Verdict { kOk, kSkipped, kEnd, kName, kTable, kCode, kOperand, kMemory, kUndefinedLabel };
+
+bool isError(Verdict v) { return v != Verdict::kOk && v != Verdict::kSkipped && v != Verdict::kEnd; }
+
+struct ReadResult {
+    Kind kind = Kind::kBlank;
+    Verdict verdict = Verdict::kOk;
+    bool read = false;        // reached by the passes (before END)
+    std::string text;         // the read without its last character
+    std::string name;         // a definition's name, or an instruction's label reference
+    int nameLength = 0;       // characters of that name, counted up to 20
+    std::int32_t value = 0;   // a definition's value, or the operand value
+    int address = 0;
+    int size = 0;
+    int code = -1;
+    bool labelOperand = false;
+    bool valueOperand = false;
+    bool reported = true;     // false for the overflow lines after the first one
+};
+
+struct Entry {
+    std::string name;
+    std::int32_t value = 0;
+    int read = 0;
+};
+
+struct Finding {
+    std::size_t pos = 0;  // in the piece's normalised text
+    std::string message;
+};
+
+const char* ordinal(std::size_t i) {
+    static const char* const words[] = {"first", "second", "third", "fourth"};
+    return i < 4 ? words[i] : "next";
+}
+
+const char* countWord(std::size_t n) {
+    static const char* const words[] = {"no", "one", "two", "three"};
+    return n < 4 ? words[n] : "several";
+}
+
+std::string quote(std::string_view text) {
+    constexpr std::size_t kLongest = 40;
+    if (text.size() <= kLongest) return "`" + std::string(text) + "`";
+    return "`" + std::string(text.substr(0, kLongest)) + "...`";
+}
+
+std::string templateList(const std::vector<const TemplateShape*>& ts, const char* word = "or") {
+    std::vector<std::string> items;
+    for (const TemplateShape* t : ts) items.emplace_back(t->text);
+    return listOf(items, word);
+}
+
+std::string asIn(const std::vector<const TemplateShape*>& ts) {
+    if (ts.empty()) return "";
+    return ", as in " + templateList(ts);
+}
+
+std::string didYouMean(const std::vector<const TemplateShape*>& ts) {
+    if (ts.empty()) return "";
+    return "; did you mean " + templateList(ts) + "?";
+}
+
+// Counts name characters from `from`, at most 20, as a pass collects a name.
+int countName(std::string_view text, std::size_t from) {
+    int n = 0;
+    while (n < kCollectSize && from + static_cast<std::size_t>(n) < text.size() &&
+           isNameChar(static_cast<unsigned char>(text[from + static_cast<std::size_t>(n)])))
+        ++n;
+    return n;
+}
+
+// The name a reference is written with: from its "$" or "#" up to a blank,
+// comma or parenthesis.
+std::string referenceName(std::string_view text) {
+    if (!text.empty() && text.front() == '(') text.remove_prefix(1);
+    std::size_t n = 0;
+    while (n < text.size() && text[n] != ' ' && text[n] != ',' && text[n] != '(' && text[n] != ')') ++n;
+    return std::string(text.substr(0, n));
+}
+
+class Checker {
+public:
+    Checker(const SourceModel& model, const DiagnoseOptions& options) : m_(model), options_(options) {}
+
+    std::vector<Diagnostic> run() {
+        firstWalk();
+        secondWalk();
+        for (std::size_t r = 0; r < results_.size(); ++r)
+            if (results_[r].read && isError(results_[r].verdict) && results_[r].reported) reportError(r);
+        longLines();
+        definitionWarnings();
+        instructionWarnings();
+        programWarnings();
+        safetyNet();
+        std::stable_sort(out_.begin(), out_.end(), [](const Diagnostic& a, const Diagnostic& b) {
+            return a.line != b.line ? a.line < b.line : a.column < b.column;
+        });
+        return out_;
+    }
+
+private:
+    const Piece& pieceOf(std::size_t r) const { return m_.pieces[static_cast<std::size_t>(m_.reads[r].piece)]; }
+    int lineOf(std::size_t r) const { return pieceOf(r).line; }
+
+    void add(Severity severity, const Piece& piece, std::size_t pos, std::string message) {
+        const int index = static_cast<int>(&piece - m_.pieces.data());
+        if (severity == Severity::kError) errorPieces_.push_back(index);
+        out_.push_back({severity, piece.line, m_.normColumn(piece, pos), std::move(message)});
+    }
+
+    // ---- The passes' judgement -------------------------------------------
+
+    void firstWalk() {
+        results_.resize(m_.reads.size());
+        int coi = 0;
+        bool overflow = false;
+        for (std::size_t r = 0; r < m_.reads.size(); ++r) {
+            ReadResult& res = results_[r];
+            const std::string& t = m_.reads[r].text;
+            if (endRead_ >= 0) {
+                classifyRead(res, t);
+                continue;
+            }
+            res.read = true;
+            classifyRead(res, t);
+            if (res.kind == Kind::kVariable || res.kind == Kind::kLabel) {
+                define(res, r, coi);
+            } else if (res.kind == Kind::kInstruction) {
+                instruction(res, coi);
+                if (res.verdict == Verdict::kEnd) {
+                    endRead_ = static_cast<int>(r);
+                    continue;
+                }
+                if (res.verdict == Verdict::kMemory) {
+                    res.reported = !overflow;
+                    if (overflow) ++moreOverflow_;
+                    overflow = true;
+                }
+                if (res.verdict == Verdict::kOk || res.verdict == Verdict::kMemory) {
+                    coi += res.size;
+                } else if (isError(res.verdict)) {
+                    // The line's intended size, so that the lines after it
+                    // are judged at about the addresses they will have.
+                    coi += res.labelOperand || res.valueOperand ? 2 : 1;
+                }
+            }
+        }
+    }
+
+    void classifyRead(ReadResult& res, const std::string& read) {
+        if (!read.empty() && read[0] == '/') {
+            res.kind = Kind::kComment;
+            return;
+        }
+        if (read.size() < 2) {
+            res.kind = Kind::kBlank;
+            return;
+        }
+        res.text = read.substr(0, read.size() - 1);
+        res.kind = res.text[0] == '$' ? Kind::kVariable : res.text[0] == '#' ? Kind::kLabel : Kind::kInstruction;
+    }
+
+    void define(ReadResult& res, std::size_t r, int coi) {
+        const std::string& t = res.text;
+        res.nameLength = countName(t, 0);
+        res.name = t.substr(0, static_cast<std::size_t>(std::min(res.nameLength, kCollectSize - 1)));
+        if (res.nameLength > kMaxNameLength) {
+            res.verdict = Verdict::kName;
+            failedNames_.push_back(res.name);
+            return;
+        }
+        const std::size_t n = static_cast<std::size_t>(res.nameLength);
+        if (res.kind == Kind::kVariable)
+            res.value = n >= t.size() ? 0 : readDecimal(std::string_view(t).substr(n + 1));
+        else
+            res.value = coi;
+        if (table_.size() >= static_cast<std::size_t>(kMaxNames)) {
+            res.verdict = Verdict::kTable;
+            failedNames_.push_back(res.name);
+            return;
+        }
+        table_.push_back({res.name, res.value, static_cast<int>(r)});
+    }
+
+    void instruction(ReadResult& res, int coi) {
+        const std::string& t = res.text;
+        int n = 0;
+        while (n < kCollectSize && 1 + static_cast<std::size_t>(n) < t.size() &&
+               isMnemonicChar(static_cast<unsigned char>(t[1 + static_cast<std::size_t>(n)])))
+            ++n;
+        if (n == kCollectSize) {
+            res.verdict = Verdict::kCode;
+            return;
+        }
+        if (n == 0) {
+            res.verdict = Verdict::kSkipped;
+            return;
+        }
+        const std::string mnemonic = t.substr(1, static_cast<std::size_t>(n));
+        const std::size_t at = 1 + static_cast<std::size_t>(n);
+        if (at < t.size() && t[at] == '#') {
+            res.labelOperand = true;
+            res.nameLength = countName(t, at);
+            res.name = t.substr(at, static_cast<std::size_t>(std::min(res.nameLength, kCollectSize - 1)));
+        } else if (at < t.size() && t[at] == '$') {
+            res.valueOperand = true;
+            const int length = countName(t, at + 1);
+            if (length >= kCollectSize) {
+                res.verdict = Verdict::kOperand;
+                return;
+            }
+            res.value = readDecimal(std::string_view(t).substr(at + 1, static_cast<std::size_t>(length)));
+        }
+        res.address = coi;
+        int code = buscarCode1(mnemonic.c_str());
+        if (code != -1) {
+            if (code == kCodeEnd) {
+                res.verdict = Verdict::kEnd;
+                return;
+            }
+            res.code = code;
+            res.size = 1;
+            if (coi >= kMemorySize) res.verdict = Verdict::kMemory;
+            return;
+        }
+        code = buscarCode2(mnemonic.c_str());
+        if (code == -1) {
+            res.verdict = Verdict::kCode;
+            return;
+        }
+        if (!res.labelOperand && !res.valueOperand) {
+            res.verdict = Verdict::kOperand;
+            return;
+        }
+        res.code = code;
+        res.size = 2;
+        if (coi + 1 >= kMemorySize) res.verdict = Verdict::kMemory;
+    }
+
+    const Entry* lookup(const std::string& name) const {
+        for (const Entry& e : table_)
+            if (e.name == name) return &e;
+        return nullptr;
+    }
+
+    bool failedDefinition(const std::string& name) const {
+        return std::find(failedNames_.begin(), failedNames_.end(), name) != failedNames_.end();
+    }
+
+    // The second pass looks every label up with the whole table known; a
+    // label whose own definition was rejected has its error there already.
+    void secondWalk() {
+        for (ReadResult& res : results_) {
+            if (!res.read || res.verdict != Verdict::kOk || !res.labelOperand) continue;
+            if (res.nameLength < kCollectSize && lookup(res.name) != nullptr) continue;
+            if (failedDefinition(res.name)) continue;
+            res.verdict = Verdict::kUndefinedLabel;
+        }
+    }
+
+    // ---- What the user wrote ----------------------------------------------
+
+    int pieceIndex(std::size_t r) const { return m_.reads[r].piece; }
+
+    // Where a name is defined, as the source shows it: a "$" or "#" line in
+    // the first column, or an indented one.
+    struct Definition {
+        int piece = -1;
+        bool indented = false;
+        bool afterEnd = false;
+    };
+
+    Definition findDefinition(const std::string& name, bool wantIndented) const {
+        Definition found;
+        for (std::size_t i = 0; i < m_.pieces.size(); ++i) {
+            const Piece& p = m_.pieces[i];
+            if (p.comment) continue;
+            const std::size_t start = wantIndented ? 1 : 0;
+            if (wantIndented && (p.norm.empty() || p.norm[0] != ' ')) continue;
+            if (p.norm.compare(start, name.size(), name) != 0) continue;
+            const std::size_t after = start + name.size();
+            if (after < p.norm.size() && p.norm[after] != ' ') continue;
+            found.piece = static_cast<int>(i);
+            found.indented = wantIndented;
+            found.afterEnd = endRead_ >= 0 && static_cast<int>(i) > pieceIndex(static_cast<std::size_t>(endRead_));
+            return found;
+        }
+        return found;
+    }
+
+    int lineOfPiece(int piece) const { return m_.pieces[static_cast<std::size_t>(piece)].line; }
+
+    std::vector<std::string> nearestNames(const std::string& name, char prefix, int beforePiece) const {
+        std::vector<std::string> names;
+        if (prefix == '$') {
+            for (const PreVariable& v : m_.preVariables)
+                if (v.piece < beforePiece) names.push_back(v.name);
+        } else {
+            for (const Entry& e : table_)
+                if (!e.name.empty() && e.name[0] == '#') names.push_back(e.name);
+        }
+        std::vector<std::string> best;
+        int low = 3;
+        for (const std::string& n : names) {
+            const int d = editDistance(name, n);
+            if (d == 0 || d >= static_cast<int>(name.size()) - 1) continue;
+            if (d < low) {
+                low = d;
+                best.clear();
+            }
+            if (d == low && best.size() < 3 && std::find(best.begin(), best.end(), n) == best.end()) best.push_back(n);
+        }
+        return best;
+    }
+
+    std::optional<Finding> variableProblem(std::size_t r, const Operand& op) const {
+        const Piece& p = pieceOf(r);
+        const std::string name = referenceName(op.text);
+        const std::size_t at = op.text[0] == '(' ? op.pos + 1 : op.pos;
+        if (p.rewrite == Rewrite::kVariable && p.rewritePos >= op.pos && p.rewritePos < op.pos + op.text.size()) {
+            const PreVariable& v = m_.preVariables[static_cast<std::size_t>(p.variable)];
+            if (name == v.name) return std::nullopt;
+            const std::string where = " (line " + std::to_string(lineOfPiece(v.piece)) + ")";
+            if (name.compare(0, v.name.size(), v.name) == 0)
+                return Finding{at, quote(name) + " is read as " + quote(v.name) + where + " followed by " +
+                                       quote(name.substr(v.name.size())) + ": " + quote(v.name) +
+                                       " is defined first and uses are found by plain text search; give the two "
+                                       "names different beginnings"};
+            return Finding{at, quote(name) + " is read as a use of " + quote(v.name) + where +
+                                   ", whose name it holds: uses are found by plain text search; rename one of them"};
+        }
+        for (const PreVariable& v : m_.preVariables) {
+            if (v.name != name) continue;
+            if (v.piece < pieceIndex(r)) return std::nullopt;  // defined, but another operand was rewritten
+            return Finding{at, "variable " + quote(name) + " is used before its definition on line " +
+                                   std::to_string(lineOfPiece(v.piece)) +
+                                   ": a variable holds from the line after its definition; move the definition up"};
+        }
+        const Definition plain = findDefinition(name, false);
+        if (plain.piece >= 0) {
+            const Piece& d = m_.pieces[static_cast<std::size_t>(plain.piece)];
+            std::size_t n = 0;
+            while (n < d.norm.size() && static_cast<unsigned char>(d.norm[n]) > ' ') ++n;
+            const std::string why = n > static_cast<std::size_t>(kMaxNameLength)
+                                        ? "its name is longer than 11 characters"
+                                        : "the table of 50 names is full";
+            return Finding{at, "undefined variable " + quote(name) + ": its definition on line " +
+                                   std::to_string(d.line) + " is not accepted (" + why + ")"};
+        }
+        const Definition indented = findDefinition(name, true);
+        if (indented.piece >= 0)
+            return Finding{at, "undefined variable " + quote(name) + ": its definition on line " +
+                                   std::to_string(lineOfPiece(indented.piece)) +
+                                   " is indented, so it defines nothing; write it in the first column"};
+        const std::string asLabel = "#" + name.substr(1);
+        if (lookup(asLabel) != nullptr)
+            return Finding{at, quote(name) + " is no variable: " + quote(asLabel) +
+                                   " is a label, and a label is written with `#`"};
+        const std::vector<std::string> near = nearestNames(name, '$', pieceIndex(r));
+        std::string message = "undefined variable " + quote(name);
+        if (!near.empty())
+            message += "; did you mean " + listOf(near) + "?";
+        else
+            message += ": define it on a line above this one, as in `" + name + " 0`";
+        return Finding{at, message};
+    }
+
+    Finding labelPlacement(std::size_t r, const Operand& op) const {
+        const std::string name = referenceName(op.text);
+        const std::size_t at = op.text[0] == '(' ? op.pos + 1 : op.pos;
+        std::string message = "a label cannot stand here: a label reference is taken only as the last operand, "
+                              "as in `JMP " + name + "`; here write a number or a variable";
+        const std::string asVariable = "$" + name.substr(1);
+        for (const PreVariable& v : m_.preVariables)
+            if (v.name == asVariable && v.piece < pieceIndex(r)) {
+                message = quote(name) + " is a label reference, which cannot stand here; " + quote(asVariable) +
+                          " is a variable: did you mean " + quote(asVariable) + "?";
+                break;
+            }
+        return {at, message};
+    }
+
+    std::optional<Finding> undefinedLabel(std::size_t r) const {
+        const Piece& p = pieceOf(r);
+        const std::string& name = results_[r].name;
+        std::size_t at = p.norm.find('#', 1);
+        if (at == std::string::npos) at = 1;
+        std::string message = "undefined label " + quote(name);
+        const Definition plain = findDefinition(name, false);
+        const Definition indented = findDefinition(name, true);
+        const std::string asVariable = "$" + name.substr(1);
+        bool isVariable = false;
+        for (const PreVariable& v : m_.preVariables) isVariable = isVariable || v.name == asVariable;
+        if (plain.piece >= 0 && plain.afterEnd) {
+            message += ": it is defined on line " + std::to_string(lineOfPiece(plain.piece)) +
+                       ", after END, where nothing is read";
+        } else if (indented.piece >= 0) {
+            message += ": its definition on line " + std::to_string(lineOfPiece(indented.piece)) +
+                       " is indented, so it defines nothing; write it in the first column";
+        } else if (isVariable) {
+            message = quote(name) + " is no label: " + quote(asVariable) +
+                      " is a variable, and a variable is written with `$`";
+        } else {
+            const std::vector<std::string> near = nearestNames(name, '#', 0);
+            if (!near.empty())
+                message += "; did you mean " + listOf(near) + "?";
+            else
+                message += ": define it with a line " + quote(name) + " in the first column";
+        }
+        return Finding{at, message};
+    }
+
+    std::optional<Finding> numberProblem(const Piece& p, const Operand& op) const {
+        if (op.token == Token::kSigned) {
+            if (op.text[0] == '+') return Finding{op.pos, "a number has no sign: write " + quote(op.text.substr(1))};
+            return Finding{op.pos, "a number has no sign: define a variable (`$V " + op.text +
+                                       "`) and write `$V` in its place"};
+        }
+        if (op.token == Token::kBadNumber) {
+            const std::string& s = op.text;
+            std::string digits;
+            if (s.size() > 2 && s[0] == '0' && s[1] == 'X') digits = s.substr(2);
+            else if (s.size() > 1 && s.back() == 'H') digits = s.substr(0, s.size() - 1);
+            bool hex = !digits.empty() && digits.size() <= 6;
+            long value = 0;
+            for (char c : digits) {
+                const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+                if (v < 0) hex = false;
+                value = value * 16 + (v < 0 ? 0 : v);
+            }
+            if (hex)
+                return Finding{op.pos, quote(s) + " is no decimal number: numbers are written in decimal, here " +
+                                           std::to_string(value)};
+            return Finding{op.pos, quote(s) + " is no number: numbers are written in decimal digits only"};
+        }
+        if (op.token == Token::kCharacter) {
+            std::string message = quote(op.text) + " is no number: there are no character constants; write the "
+                                                   "character's code in decimal";
+            if (op.text.size() == 3 && op.text[2] == '\'' && op.pos + 1 < p.normToRaw.size()) {
+                const unsigned char c = static_cast<unsigned char>(p.raw[p.normToRaw[op.pos + 1]]);
+                if (c > 32 && c < 127) message += " (" + std::to_string(c) + ")";
+            }
+            return Finding{op.pos, message};
+        }
+        return std::nullopt;
+    }
+
+    // What is wrong with an instruction line that the passes reject, seen
+    // in the source; nothing when the line is a well-formed instruction.
+    std::optional<Finding> explainInstruction(std::size_t r) const {
+        const Piece& p = pieceOf(r);
+        const std::string& norm = p.norm;
+        if (norm.size() > 1 && (norm[1] == '#' || norm[1] == '$')) {
+            const std::string word = norm.substr(1, norm.find(' ', 1) == std::string::npos ? std::string::npos
+                                                                                             : norm.find(' ', 1) - 1);
+            return Finding{1, quote(word) + " is indented, so the line is read as an instruction and defines no " +
+                                  (norm[1] == '#' ? "label" : "variable") + "; write the definition in the first column"};
+        }
+        const std::size_t semicolon = norm.find(';');
+        if (semicolon != std::string::npos)
+            return Finding{semicolon, "`;` does not begin a comment: comments begin with `/`"};
+        const Shape s = parseShape(norm);
+        if (s.mnemonic.empty()) return std::nullopt;
+        if (s.mnemonic.back() == ':' && s.mnemonic.size() > 1)
+            return Finding{1, quote(s.mnemonic) + " is no instruction: a label is defined by `#" +
+                                  s.mnemonic.substr(0, s.mnemonic.size() - 1) +
+                                  "` alone on a line, in the first column"};
+        if (!isMnemonic(s.mnemonic))
+            return Finding{1, "unknown instruction " + quote(s.mnemonic) + didYouMean(nearestTemplates(s))};
+
+        const std::vector<const TemplateShape*> forms = templatesOf(s.mnemonic);
+        if (auto f = countProblem(s, forms)) return f;
+        const std::size_t k = s.operands.size();
+        for (std::size_t i = 0; i < k; ++i) {
+            const Operand& op = s.operands[i];
+            switch (op.token) {
+                case Token::kBadRegister:
+                    return Finding{op.pos, quote(op.text) + " names no register: the registers are R0 to R3"};
+                case Token::kLetterN:
+                    return Finding{op.pos, "`N` stands for the operand in the instruction table: write a number, "
+                                           "a `$variable` or a `#label` in its place"};
+                case Token::kVariable:
+                case Token::kMemVariable:
+                    if (auto f = variableProblem(r, op)) return f;
+                    break;
+                case Token::kLabel:
+                case Token::kMemLabel: {
+                    bool takes = false;
+                    for (const TemplateShape* t : forms)
+                        takes = takes || (t->operands.size() == k && t->operands.back() == "N");
+                    if (op.token == Token::kMemLabel || i + 1 != k || !takes) return labelPlacement(r, op);
+                    break;
+                }
+                case Token::kSigned:
+                case Token::kBadNumber:
+                case Token::kCharacter:
+                    return numberProblem(p, op);
+                case Token::kSpaced: {
+                    const std::size_t space = op.text.find(' ');
+                    return Finding{op.pos + space + 1, "unexpected " + quote(op.text.substr(space + 1)) + " after " +
+                                                           quote(op.text.substr(0, space))};
+                }
+                case Token::kEmpty:
+                    return Finding{op.pos, std::string("missing operand ") +
+                                               (i == 0 ? "before the comma" : "after the comma") +
+                                               asIn(nearestTemplates(s))};
+                case Token::kWord: {
+                    bool value = false;
+                    for (const TemplateShape* t : forms)
+                        value = value || (t->operands.size() == k && (t->operands[i] == "N" || t->operands[i] == "(N)"));
+                    if (!value) break;
+                    std::string message = quote(op.text) + " is no number, variable or label";
+                    if (lookup("#" + op.text) != nullptr) message += "; did you mean `#" + op.text + "`?";
+                    else if (findVariable("$" + op.text)) message += "; did you mean `$" + op.text + "`?";
+                    return Finding{op.pos, message};
+                }
+                default:
+                    break;
+            }
+        }
+        for (const TemplateShape* t : forms) {
+            if (t->operands.size() != k) continue;
+            bool all = true;
+            for (std::size_t i = 0; i < k; ++i) all = all && fits(s.operands[i], t->operands[i], i + 1 == k);
+            if (all) return std::nullopt;
+        }
+        return formProblem(s, forms);
+    }
+
+    bool findVariable(const std::string& name) const {
+        for (const PreVariable& v : m_.preVariables)
+            if (v.name == name) return true;
+        return false;
+    }
+
+    std::optional<Finding> countProblem(const Shape& s, const std::vector<const TemplateShape*>& forms) const {
+        const std::size_t k = s.operands.size();
+        std::size_t low = 99, high = 0;
+        bool any = false;
+        for (const TemplateShape* t : forms) {
+            low = std::min(low, t->operands.size());
+            high = std::max(high, t->operands.size());
+            any = any || t->operands.size() == k;
+        }
+        if (any) return std::nullopt;
+        for (std::size_t i = 0; i < k; ++i) {
+            if (s.operands[i].token != Token::kSpaced) continue;
+            const Shape split = splitAtSpace(s, i);
+            bool fitsCount = false;
+            for (const TemplateShape* t : forms) fitsCount = fitsCount || t->operands.size() == split.operands.size();
+            if (!fitsCount) continue;
+            const Operand& op = s.operands[i];
+            const std::size_t space = op.text.find(' ');
+            return Finding{op.pos + space, "missing comma between " + quote(op.text.substr(0, space)) + " and " +
+                                               quote(op.text.substr(space + 1)) + didYouMean(nearestTemplates(split))};
+        }
+        const std::string& mn = s.mnemonic;
+        if (k < low) {
+            std::string message = k == 0 ? quote(mn) + " needs " +
+                                               (low == 1 ? std::string("an operand")
+                                                         : std::string(countWord(low)) + " operands")
+                                         : "missing operand: " + quote(mn) + " takes " + countWord(low) +
+                                               " operands, separated by a comma";
+            return Finding{s.end, message + asIn(nearestTemplates(s))};
+        }
+        if (high == 0)
+            return Finding{s.operands[0].pos, quote(mn) + " takes no operand"};
+        const Operand& extra = s.operands[high];
+        return Finding{extra.pos, "extra operand " + quote(extra.text) + ": " + quote(mn) + " takes " +
+                                      countWord(high) + (high == 1 ? " operand" : " operands") +
+                                      didYouMean(nearestTemplates(s))};
+    }
+
+    Finding formProblem(const Shape& s, const std::vector<const TemplateShape*>& forms) const {
+        const std::size_t k = s.operands.size();
+        const std::vector<const TemplateShape*> best = nearestTemplates(s);
+        if (!best.empty() && best[0]->operands.size() == k) {
+            std::vector<std::size_t> off;
+            for (std::size_t i = 0; i < k; ++i)
+                if (!fits(s.operands[i], best[0]->operands[i], i + 1 == k)) off.push_back(i);
+            if (off.size() == 1 && isRegisterLike(s.operands[off[0]].token)) {
+                const std::size_t i = off[0];
+                std::vector<const TemplateShape*> others;
+                for (const TemplateShape* t : forms) {
+                    if (t->operands.size() != k) continue;
+                    bool rest = true;
+                    for (std::size_t j = 0; j < k; ++j)
+                        if (j != i) rest = rest && fits(s.operands[j], t->operands[j], j + 1 == k);
+                    if (rest) others.push_back(t);
+                }
+                std::string message = quote(s.mnemonic) + " does not take " + quote(s.operands[i].text) +
+                                      (k > 1 ? std::string(" as its ") + ordinal(i) + " operand" : std::string());
+                if (!others.empty() && others.size() <= 3)
+                    message += ": only " + templateList(others, "and") + (others.size() == 1 ? " exists" : " exist");
+                else
+                    message += didYouMean(best);
+                return {s.operands[i].pos, message};
+            }
+        }
+        for (const Operand& op : s.operands) {
+            if (!isValueLike(op.token)) continue;
+            bool registersOnly = true;
+            for (const TemplateShape* t : forms)
+                for (const std::string& o : t->operands) {
+                    const Token kind = classify(o);
+                    registersOnly = registersOnly && (kind == Token::kRegister || kind == Token::kIndirect ||
+                                                      kind == Token::kIncrement);
+                }
+            if (!registersOnly) break;
+            if (k < 2) return {op.pos, quote(s.mnemonic) + " works on registers only, not on a value" + didYouMean(best)};
+            return {op.pos, quote(s.mnemonic) + " works on registers only: load " + quote(op.text) +
+                                " into a register first (with `MOV N,R1`, for example)"};
+        }
+        const std::size_t from = s.operands.empty() ? s.end : s.operands[0].pos;
+        std::string written;
+        for (std::size_t i = 0; i < k; ++i) written += (i > 0 ? "," : "") + s.operands[i].text;
+        return {from, "no form of " + quote(s.mnemonic) + " takes " + quote(written) + didYouMean(best)};
+    }
+
+    // ---- Errors -------------------------------------------------------------
+
+    void reportError(std::size_t r) {
+        const ReadResult& res = results_[r];
+        const Piece& p = pieceOf(r);
+        std::optional<Finding> f;
+        switch (res.verdict) {
+            case Verdict::kName:
+                f = Finding{0, "name " + quote(res.name) + " is " +
+                                   (res.nameLength >= kCollectSize ? std::string("20 or more")
+                                                                   : std::to_string(res.nameLength)) +
+                                   " characters long: a name has at most 11, its `" + res.name.substr(0, 1) +
+                                   "` included"};
+                break;
+            case Verdict::kTable:
+                f = Finding{0, quote(res.name) + " does not fit in the table: it holds 50 variables and labels "
+                                                 "together, and this would be name " +
+                               std::to_string(kMaxNames + 1 + tableOverflows_++)};
+                break;
+            case Verdict::kMemory: {
+                std::string message = "the program does not fit in memory: ";
+                message += res.size == 2 && res.address == kMemorySize - 1
+                               ? "this two-byte instruction at address 255 would need address 256"
+                               : "this instruction would stand at address " + std::to_string(res.address) +
+                                     ", past the last address 255";
+                if (moreOverflow_ > 0)
+                    message += " (and " + std::to_string(moreOverflow_) + " more instruction" +
+                               (moreOverflow_ == 1 ? "" : "s") + " after it)";
+                f = Finding{1, message};
+                break;
+            }
+            default:
+                if (p.norm.empty() || p.norm[0] != ' ') {
+                    f = firstColumn(p);
+                } else {
+                    f = explainInstruction(r);
+                    if (!f && res.verdict == Verdict::kUndefinedLabel) f = undefinedLabel(r);
+                    if (!f && res.verdict == Verdict::kOperand)
+                        f = Finding{1, quote(p.norm.substr(1)) + " has no operand"};
+                    if (!f) f = Finding{1, quote(p.norm.substr(1)) + " is no instruction"};
+                }
+                break;
+        }
+        if (p.offset > 0) {
+            const std::string continuation = "line longer than 98 characters: from column " +
+                                             std::to_string(m_.column(p.line, p.offset)) +
+                                             " on it is read as a line of its own";
+            if (res.verdict == Verdict::kCode || res.verdict == Verdict::kOperand)
+                f = Finding{0, continuation + ", and " + quote(p.norm) + " is no instruction"};
+            else
+                f->message = continuation + "; " + f->message;
+            brokenLines_.push_back(p.line);
+        }
+        add(Severity::kError, p, f->pos, f->message);
+    }
+
+    Finding firstColumn(const Piece& p) const {
+        const std::string& norm = p.norm;
+        if (norm[0] == ';') return {0, "`;` does not begin a comment: comments begin with `/`"};
+        if (norm.back() == ':' && norm.find(' ') == std::string::npos && norm.size() > 1)
+            return {0, quote(norm) + " is no label definition: a label is written `#" +
+                           norm.substr(0, norm.size() - 1) + "`, alone on its line, in the first column"};
+        return {0, "this instruction is not indented: the first character of such a line is dropped, so it is "
+                   "read as " + quote(norm.substr(1)) + "; indent the line with a space or a tab"};
+    }
+
+    // ---- Warnings -----------------------------------------------------------
+
+    std::string becomes(std::size_t pieceIndex) const {
+        std::string what;
+        for (std::size_t r = 0; r < results_.size(); ++r) {
+            if (static_cast<std::size_t>(m_.reads[r].piece) != pieceIndex) continue;
+            const ReadResult& res = results_[r];
+            if (!what.empty()) break;
+            if (!res.read) {
+                what = "which comes after END and is not read";
+                break;
+            }
+            switch (res.kind) {
+                case Kind::kComment: what = "which is a comment"; break;
+                case Kind::kBlank: what = "which is empty"; break;
+                case Kind::kVariable: what = "which defines the variable " + quote(res.name); break;
+                case Kind::kLabel: what = "which defines the label " + quote(res.name); break;
+                case Kind::kInstruction:
+                    if (res.verdict == Verdict::kEnd) what = "which is END";
+                    else if (res.verdict == Verdict::kSkipped) what = "which holds nothing to assemble";
+                    else what = "which is assembled as " + quote(res.text.substr(1)) + " at address " +
+                                std::to_string(res.address);
+                    break;
+            }
+        }
+        return what;
+    }
+
+    void longLines() {
+        for (std::size_t l = 0; l < m_.lines.size(); ++l) {
+            const int line = static_cast<int>(l) + 1;
+            if (std::find(brokenLines_.begin(), brokenLines_.end(), line) != brokenLines_.end()) continue;
+            std::string message;
+            const Piece* first = nullptr;
+            for (std::size_t i = 0; i < m_.pieces.size(); ++i) {
+                const Piece& p = m_.pieces[i];
+                if (p.line != line || p.offset == 0) continue;
+                if (first == nullptr) {
+                    first = &p;
+                    message = "line longer than 98 characters: from column " +
+                              std::to_string(m_.column(line, p.offset)) + " on it is read as a line of its own, " +
+                              becomes(i);
+                } else {
+                    message += "; from column " + std::to_string(m_.column(line, p.offset)) + " on, another, " +
+                               becomes(i);
+                }
+            }
+            if (first == nullptr) continue;
+            const std::string_view text = m_.source.substr(m_.lines[l].start, m_.lines[l].length);
+            if (!text.empty() && text.back() == '\r' && text.size() <= kReadSize)
+                message += " (the carriage return at the end counts as a character)";
+            out_.push_back({Severity::kWarning, line, m_.column(line, first->offset), message});
+        }
+    }
+
+    void definitionWarnings() {
+        for (std::size_t i = 0; i < table_.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (table_[j].name != table_[i].name) continue;
+                const Entry& a = table_[j];
+                const Entry& b = table_[i];
+                const bool label = a.name[0] == '#';
+                const std::string detail =
+                    label ? "address " + std::to_string(a.value) : "value " + std::to_string(a.value);
+                out_.push_back({Severity::kWarning, lineOf(static_cast<std::size_t>(b.read)), 1,
+                                std::string(label ? "label " : "variable ") + quote(a.name) +
+                                    " is defined twice: the first definition, on line " +
+                                    std::to_string(lineOf(static_cast<std::size_t>(a.read))) + " (" + detail +
+                                    "), is the one used"});
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < m_.preVariables.size(); ++i) {
+            const PreVariable& later = m_.preVariables[i];
+            for (std::size_t j = 0; j < i; ++j) {
+                const PreVariable& earlier = m_.preVariables[j];
+                if (earlier.name == later.name || later.name.find(earlier.name) == std::string::npos) continue;
+                const Piece& p = m_.pieces[static_cast<std::size_t>(later.piece)];
+                const std::string where = " (line " + std::to_string(lineOfPiece(earlier.piece)) + ")";
+                std::string message;
+                if (later.name.compare(0, earlier.name.size(), earlier.name) == 0)
+                    message = quote(later.name) + " begins with the name of " + quote(earlier.name) + where +
+                              ": a use of " + quote(later.name) + " is read as " + quote(earlier.name) +
+                              " followed by " + quote(later.name.substr(earlier.name.size())) +
+                              "; give the two names different beginnings";
+                else
+                    message = quote(later.name) + " holds the name of " + quote(earlier.name) + where +
+                              ": a use of " + quote(later.name) + " is read as a use of " + quote(earlier.name) +
+                              "; rename one of them";
+                add(Severity::kWarning, p, 0, message);
+                break;
+            }
+        }
+        // A label counts as used wherever an instruction line names it, also
+        // on a line that has an error of its own.
+        std::vector<std::string> used;
+        for (std::size_t r = 0; r < results_.size(); ++r) {
+            const ReadResult& res = results_[r];
+            if (!res.read || res.kind != Kind::kInstruction) continue;
+            const std::string& norm = pieceOf(r).norm;
+            for (std::size_t at = norm.find('#', 1); at != std::string::npos; at = norm.find('#', at + 1))
+                used.push_back(referenceName(std::string_view(norm).substr(at)));
+        }
+        for (std::size_t i = 0; i < table_.size(); ++i) {
+            const Entry& e = table_[i];
+            if (e.name[0] != '#' || lookup(e.name) != &e) continue;
+            if (std::find(used.begin(), used.end(), e.name) != used.end()) continue;
+            out_.push_back({Severity::kWarning, lineOf(static_cast<std::size_t>(e.read)), 1,
+                            "label " + quote(e.name) + " is never used"});
+        }
+    }
+
+    void instructionWarnings() {
+        for (std::size_t r = 0; r < results_.size(); ++r) {
+            const ReadResult& res = results_[r];
+            if (!res.read) continue;
+            const Piece& p = pieceOf(r);
+            if (res.kind == Kind::kLabel && res.verdict == Verdict::kOk) {
+                const std::size_t n = static_cast<std::size_t>(res.nameLength);
+                if (n < res.text.size()) {
+                    const std::string rest = res.text.substr(n + (res.text[n] == ' ' ? 1 : 0));
+                    if (!rest.empty())
+                        add(Severity::kWarning, p, n + (res.text[n] == ' ' ? 1 : 0),
+                            "the text after the label's name is ignored: " + quote(rest) +
+                                " is not assembled; put it on a line of its own");
+                }
+            }
+            if (res.kind != Kind::kInstruction) continue;
+            if (res.verdict == Verdict::kSkipped) {
+                if (p.norm.size() > 1 && p.norm[0] == ' ') {
+                    const std::size_t space = p.norm.find(' ', 1);
+                    const std::string word = p.norm.substr(1, space == std::string::npos ? space : space - 1);
+                    add(Severity::kWarning, p, 1,
+                        quote(word) + " is indented, so the line is read as an instruction and defines no " +
+                            (p.norm[1] == '#' ? "label" : "variable") +
+                            "; write the definition in the first column");
+                }
+                continue;
+            }
+            if (res.verdict != Verdict::kOk) continue;
+            if (p.norm.empty() || p.norm[0] != ' ')
+                add(Severity::kWarning, p, 0,
+                    "the line does not begin with a blank, so its first character " + quote(p.norm.substr(0, 1)) +
+                        " is dropped and the rest is assembled as " + quote(res.text.substr(1)));
+            if (res.size == 2 && res.valueOperand && (res.value > 255 || res.value < -128)) {
+                const int byte = static_cast<int>(static_cast<std::uint32_t>(res.value) & 0xFFu);
+                if (p.rewrite == Rewrite::kNumber)
+                    add(Severity::kWarning, p, p.rewritePos,
+                        p.norm.substr(p.rewritePos, p.rewriteEnd - p.rewritePos) +
+                            " does not fit in a byte: the byte " + std::to_string(byte) + " (" +
+                            p.norm.substr(p.rewritePos, p.rewriteEnd - p.rewritePos) + " modulo 256) is assembled");
+                else if (p.rewrite == Rewrite::kVariable)
+                    add(Severity::kWarning, p, p.rewritePos,
+                        quote(m_.preVariables[static_cast<std::size_t>(p.variable)].name) + " is " +
+                            std::to_string(res.value) + ", which does not fit in a byte: the byte " +
+                            std::to_string(byte) + " is assembled");
+            }
+        }
+    }
+
+    void programWarnings() {
+        bool stop = false, anyInstruction = false;
+        std::size_t last = 0;
+        for (std::size_t r = 0; r < results_.size(); ++r) {
+            const ReadResult& res = results_[r];
+            if (!res.read || res.kind != Kind::kInstruction || res.verdict == Verdict::kSkipped) continue;
+            if (res.verdict == Verdict::kEnd) break;
+            anyInstruction = true;
+            last = r;
+            const Piece& p = pieceOf(r);
+            if (p.norm.size() > 1 && parseShape(p.norm).mnemonic == "STOP") stop = true;
+        }
+        if (anyInstruction && !stop) {
+            const std::size_t at = endRead_ >= 0 ? static_cast<std::size_t>(endRead_) : last;
+            add(Severity::kWarning, pieceOf(at), 1,
+                "the program has no STOP: a run does not end after the last instruction but goes on through "
+                "the rest of memory");
+        }
+        if (endRead_ < 0) return;
+        const int endPiece = pieceIndex(static_cast<std::size_t>(endRead_));
+        for (std::size_t i = static_cast<std::size_t>(endPiece) + 1; i < m_.pieces.size(); ++i) {
+            const Piece& p = m_.pieces[i];
+            if (p.comment || p.norm.empty()) continue;
+            add(Severity::kWarning, p, p.norm[0] == ' ' ? 1 : 0,
+                "END on line " + std::to_string(lineOfPiece(endPiece)) +
+                    " ends the source: this line and the lines after it are not assembled");
+            break;
+        }
+    }
+
+    void safetyNet() {
+        const int piece = options_.seedErrorLine - 1;
+        if (piece < 0 || piece >= static_cast<int>(m_.pieces.size())) return;
+        if (std::find(errorPieces_.begin(), errorPieces_.end(), piece) != errorPieces_.end()) return;
+        const Piece& p = m_.pieces[static_cast<std::size_t>(piece)];
+        add(Severity::kError, p, 0, "the assembler rejects this line, read as " + quote(p.inter));
+    }
+
+    const SourceModel& m_;
+    const DiagnoseOptions& options_;
+    std::vector<ReadResult> results_;
+    std::vector<Entry> table_;
+    std::vector<std::string> failedNames_;
+    std::vector<int> errorPieces_;
+    std::vector<int> brokenLines_;
+    std::vector<Diagnostic> out_;
+    int endRead_ = -1;
+    int moreOverflow_ = 0;
+    int tableOverflows_ = 0;
+};
+
+}  // namespace
+
+}  // namespace diag
+
+std::vector<Diagnostic> diagnose(std::string_view source, const DiagnoseOptions& options) {
+    const diag::SourceModel model = diag::buildModel(source);
+    return diag::Checker(model, options).run();
+}
+
+}  // namespace zorvi::assembler

@@ -1,0 +1,319 @@
+#include "instruction_shape.h"
+
+#include <algorithm>
+#include <array>
+
+#include "instruction_set.h"
+
+namespace zorvi::assembler::diag {
+
+namespace {
+
+constexpr double kMissing = 1.5;  // an operand too many or too few
+constexpr double kOff = 2.0;      // an operand of another kind altogether
+// Longer words are compared on their first characters only, which bounds
+// the work on any line.
+constexpr std::size_t kCompared = 32;
+
+bool allDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool isRegisterName(std::string_view s) { return s.size() == 2 && s[0] == 'R' && s[1] >= '0' && s[1] <= '3'; }
+bool looksLikeRegister(std::string_view s) { return s.size() >= 2 && s[0] == 'R' && allDigits(s.substr(1)); }
+
+std::string_view trim(std::string_view s, std::size_t& pos) {
+    while (!s.empty() && s.front() == ' ') {
+        s.remove_prefix(1);
+        ++pos;
+    }
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// Mnemonics of other processors that students bring along.
+struct Alias {
+    const char* word;
+    const char* mnemonic;
+};
+constexpr std::array<Alias, 34> kAliases = {{
+    {"HALT", "STOP"},  {"HLT", "STOP"},   {"LD", "MOV"},    {"LDA", "MOV"},    {"LDR", "MOV"},
+    {"LOAD", "MOV"},   {"ST", "MOV"},     {"STA", "MOV"},   {"STR", "MOV"},    {"STORE", "MOV"},
+    {"JE", "JZ"},      {"JEQ", "JZ"},     {"BEQ", "JZ"},    {"JNE", "JNZ"},    {"BNE", "JNZ"},
+    {"JUMP", "JMP"},   {"GOTO", "JMP"},   {"JP", "JMP"},    {"CLR", "CLEAR"},  {"NOT", "INV"},
+    {"CPL", "INV"},    {"SHL", "RL"},     {"ROL", "RL"},    {"SHR", "RR"},     {"ROR", "RR"},
+    {"RETURN", "RET"}, {"JSR", "CALL"},   {"DELAY", "WAIT"}, {"SLEEP", "WAIT"}, {"EOR", "XOR"},
+    {"CP", "CMP"},     {"INCR", "INC"},   {"DECR", "DEC"},  {"OUTP", "OUT"},
+}};
+
+const char* aliasOf(std::string_view word) {
+    for (const Alias& a : kAliases)
+        if (word == a.word) return a.mnemonic;
+    return nullptr;
+}
+
+double substitution(const Operand& w, const std::string& pattern, bool last) {
+    if (fits(w, pattern, last)) return 0;
+    const Token t = w.token;
+    if (pattern == "N") {
+        switch (t) {
+            case Token::kLabel:
+            case Token::kSigned:
+            case Token::kBadNumber:
+            case Token::kCharacter:
+            case Token::kLetterN:
+            case Token::kWord:
+                return 0.5;
+            case Token::kMemNumber:
+            case Token::kMemVariable:
+            case Token::kMemLabel:
+                return 1;
+            case Token::kEmpty:
+                return kMissing;
+            default:
+                return kOff;
+        }
+    }
+    if (pattern == "(N)") {
+        switch (t) {
+            case Token::kMemLabel:
+                return 0.5;
+            case Token::kNumber:
+            case Token::kVariable:
+            case Token::kLabel:
+            case Token::kSigned:
+            case Token::kBadNumber:
+            case Token::kWord:
+                return 1;
+            case Token::kIndirect:
+                return kMissing;
+            default:
+                return kOff;
+        }
+    }
+    const Token p = classify(pattern);
+    if (t == p) return 1;
+    if (t == Token::kBadRegister && (p == Token::kRegister || p == Token::kIndirect)) return 1;
+    if ((t == Token::kIndirect && p == Token::kIncrement) || (t == Token::kIncrement && p == Token::kIndirect))
+        return 1;
+    if ((t == Token::kRegister && p == Token::kIndirect) || (t == Token::kIndirect && p == Token::kRegister))
+        return kMissing;
+    if (t == Token::kWord) return kMissing;
+    return kOff;
+}
+
+std::vector<TemplateShape> makeShapes() {
+    std::vector<TemplateShape> shapes;
+    auto add = [&shapes](const char* text) {
+        TemplateShape t;
+        t.text = text;
+        const std::string_view s(text);
+        const std::size_t space = s.find(' ');
+        t.mnemonic = std::string(s.substr(0, space));
+        if (space != std::string_view::npos) {
+            std::string_view rest = s.substr(space + 1);
+            while (true) {
+                const std::size_t comma = rest.find(',');
+                t.operands.emplace_back(rest.substr(0, comma));
+                if (comma == std::string_view::npos) break;
+                rest.remove_prefix(comma + 1);
+            }
+        }
+        shapes.push_back(t);
+    };
+    for (const InstructionRow& row : kInstructionRows) add(row.sourceTemplate);
+    add("END");
+    return shapes;
+}
+
+}  // namespace
+
+Token classify(std::string_view s) {
+    if (s.empty()) return Token::kEmpty;
+    if (s.find(' ') != std::string_view::npos) return Token::kSpaced;
+    if (s == "N") return Token::kLetterN;
+    if (isRegisterName(s)) return Token::kRegister;
+    if (looksLikeRegister(s)) return Token::kBadRegister;
+    if (s == "PC" || s == "SP" || s == "RI" || s == "RE") return Token::kSpecial;
+    if (s == "I" || s == "E") return Token::kEnable;
+    if (allDigits(s)) return Token::kNumber;
+    if (s[0] == '$') return Token::kVariable;
+    if (s[0] == '#') return Token::kLabel;
+    if ((s[0] == '-' || s[0] == '+') && allDigits(s.substr(1))) return Token::kSigned;
+    if (s[0] >= '0' && s[0] <= '9') return Token::kBadNumber;
+    if (s[0] == '\'') return Token::kCharacter;
+    if (s.size() >= 3 && s.front() == '(' && s.back() == ')') {
+        const std::string_view inner = s.substr(1, s.size() - 2);
+        if (isRegisterName(inner)) return Token::kIndirect;
+        if (looksLikeRegister(inner)) return Token::kBadRegister;
+        if (inner.back() == '+' && looksLikeRegister(inner.substr(0, inner.size() - 1))) return Token::kIncrement;
+        if (allDigits(inner)) return Token::kMemNumber;
+        if (inner[0] == '$') return Token::kMemVariable;
+        if (inner[0] == '#') return Token::kMemLabel;
+    }
+    return Token::kWord;
+}
+
+bool isRegisterLike(Token t) {
+    return t == Token::kRegister || t == Token::kBadRegister || t == Token::kIndirect || t == Token::kIncrement ||
+           t == Token::kSpecial || t == Token::kEnable;
+}
+
+bool isValueLike(Token t) {
+    return t == Token::kNumber || t == Token::kVariable || t == Token::kSigned || t == Token::kBadNumber ||
+           t == Token::kCharacter;
+}
+
+Shape parseShape(std::string_view norm) {
+    Shape shape;
+    shape.end = norm.size();
+    shape.mnemonicPos = 1;
+    // A comma right after the mnemonic ("MOV ,R0" loses its space) begins
+    // the operands with an empty one.
+    const std::size_t space = norm.find_first_of(" ,", 1);
+    shape.mnemonic = std::string(norm.substr(1, space == std::string_view::npos ? std::string_view::npos : space - 1));
+    if (space == std::string_view::npos) return shape;
+    std::size_t start = norm[space] == ',' ? space : space + 1;
+    while (true) {
+        const std::size_t comma = norm.find(',', start);
+        const std::size_t stop = comma == std::string_view::npos ? norm.size() : comma;
+        Operand op;
+        op.pos = start;
+        op.text = std::string(trim(norm.substr(start, stop - start), op.pos));
+        op.token = classify(op.text);
+        shape.operands.push_back(op);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return shape;
+}
+
+Shape splitAtSpace(const Shape& shape, std::size_t index) {
+    Shape split = shape;
+    const Operand& op = shape.operands[index];
+    const std::size_t space = op.text.find(' ');
+    if (space == std::string::npos) return split;
+    Operand first;
+    first.text = op.text.substr(0, space);
+    first.pos = op.pos;
+    first.token = classify(first.text);
+    Operand second;
+    second.text = op.text.substr(space + 1);
+    second.pos = op.pos + space + 1;
+    second.token = classify(second.text);
+    split.operands[index] = first;
+    split.operands.insert(split.operands.begin() + static_cast<std::ptrdiff_t>(index) + 1, second);
+    return split;
+}
+
+const std::vector<TemplateShape>& templateShapes() {
+    static const std::vector<TemplateShape> shapes = makeShapes();
+    return shapes;
+}
+
+bool isMnemonic(std::string_view word) {
+    for (const TemplateShape& t : templateShapes())
+        if (t.mnemonic == word) return true;
+    return false;
+}
+
+std::vector<const TemplateShape*> templatesOf(std::string_view mnemonic) {
+    std::vector<const TemplateShape*> found;
+    for (const TemplateShape& t : templateShapes())
+        if (t.mnemonic == mnemonic) found.push_back(&t);
+    return found;
+}
+
+bool fits(const Operand& w, const std::string& pattern, bool last) {
+    if (pattern == "N") return w.token == Token::kNumber || w.token == Token::kVariable || (w.token == Token::kLabel && last);
+    if (pattern == "(N)") return w.token == Token::kMemNumber || w.token == Token::kMemVariable;
+    return w.text == pattern;
+}
+
+double operandDistance(const std::vector<Operand>& a, const TemplateShape& t) {
+    const std::vector<std::string>& b = t.operands;
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::vector<double>> d(n + 1, std::vector<double>(m + 1, 0));
+    for (std::size_t i = 0; i <= n; ++i) d[i][0] = kMissing * static_cast<double>(i);
+    for (std::size_t j = 0; j <= m; ++j) d[0][j] = kMissing * static_cast<double>(j);
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (std::size_t j = 1; j <= m; ++j) {
+            double best = std::min(d[i - 1][j], d[i][j - 1]) + kMissing;
+            best = std::min(best, d[i - 1][j - 1] + substitution(a[i - 1], b[j - 1], j == m));
+            if (i >= 2 && j >= 2) {
+                // Source and destination written the wrong way round.
+                const double swapped = 1 + substitution(a[i - 1], b[j - 2], j - 1 == m) +
+                                       substitution(a[i - 2], b[j - 1], j == m);
+                best = std::min(best, d[i - 2][j - 2] + swapped);
+            }
+            d[i][j] = best;
+        }
+    }
+    return d[n][m];
+}
+
+std::vector<const TemplateShape*> nearestTemplates(const Shape& shape) {
+    const bool known = isMnemonic(shape.mnemonic);
+    const char* alias = known ? nullptr : aliasOf(shape.mnemonic);
+    const int allowed = shape.mnemonic.size() <= 3 ? 1 : 2;
+    struct Scored {
+        const TemplateShape* t;
+        double score;
+    };
+    std::vector<Scored> scored;
+    for (const TemplateShape& t : templateShapes()) {
+        double spelling = 0;
+        if (!known) {
+            if (alias != nullptr && t.mnemonic == alias) {
+                spelling = 0.5;
+            } else {
+                const int d = editDistance(shape.mnemonic, t.mnemonic);
+                if (d > allowed || d >= static_cast<int>(shape.mnemonic.size())) continue;
+                spelling = d;
+            }
+        } else if (t.mnemonic != shape.mnemonic) {
+            continue;
+        }
+        scored.push_back({&t, 2 * spelling + operandDistance(shape.operands, t)});
+    }
+    std::vector<const TemplateShape*> best;
+    if (scored.empty()) return best;
+    double low = scored.front().score;
+    for (const Scored& s : scored) low = std::min(low, s.score);
+    for (const Scored& s : scored)
+        if (s.score <= low + 0.25 && best.size() < 3) best.push_back(s.t);
+    return best;
+}
+
+std::string listOf(const std::vector<std::string>& items, const char* word) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += i + 1 == items.size() ? std::string(" ") + word + " " : std::string(", ");
+        text += "`" + items[i] + "`";
+    }
+    return text;
+}
+
+int editDistance(std::string_view a, std::string_view b) {
+    a = a.substr(0, std::min(a.size(), kCompared));
+    b = b.substr(0, std::min(b.size(), kCompared));
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
+    for (std::size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (std::size_t j = 1; j <= m; ++j) {
+            int best = std::min(d[i - 1][j], d[i][j - 1]) + 1;
+            best = std::min(best, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1));
+            if (i >= 2 && j >= 2 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                best = std::min(best, d[i - 2][j - 2] + 1);
+            d[i][j] = best;
+        }
+    }
+    return d[n][m];
+}
+
+}  // namespace zorvi::assembler::diag
