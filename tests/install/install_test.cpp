@@ -39,7 +39,7 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     inWork.unsetEnv = {"TERM"};
     const RunResult assembled = runProgram(bin + "zorviEnsamblador", {example, "-o", "countdown.bin"}, inWork);
     ASSERT_EQ(assembled.status, 0) << assembled.out;
-    const std::string reference = readFile(source + "/examples/countdown.bin");
+    const std::string reference = readFile(testsupport::fixturePath("simulator/countdown.bin"));
     EXPECT_EQ(readFile(work.file("countdown.bin")).substr(0, reference.size()), reference);
 
     const RunResult run = runProgram(bin + "zorvi", {"countdown.bin"}, inWork);
