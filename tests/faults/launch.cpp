@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "run_program.h"
@@ -18,6 +21,29 @@ namespace {
 
 constexpr int kDropFailed = 125;
 constexpr uid_t kNobody = 65534;
+
+// The build tree may lie in a folder that only root can enter (root's home,
+// a folder made by mktemp -d), where the user nobody cannot start the
+// programs. Its runs start a copy in a folder of their own that everyone can
+// enter; the programs need nothing else of the tree (they link only the
+// system's libraries).
+std::string reachableCopy(const std::string& program) {
+    static testsupport::TempDir dir;
+    static std::map<std::string, std::string> copies;
+    const auto known = copies.find(program);
+    if (known != copies.end()) return known->second;
+    if (::chmod(dir.path().c_str(), 0755) != 0) throw std::runtime_error("chmod failed on " + dir.path());
+    const std::string copy = dir.file(std::to_string(copies.size()) + "-" + program.substr(program.rfind('/') + 1));
+    {
+        std::ifstream in(program, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+        if (!in || !out) throw std::runtime_error("cannot copy " + program + " to " + copy);
+    }
+    if (::chmod(copy.c_str(), 0755) != 0) throw std::runtime_error("chmod failed on " + copy);
+    copies.emplace(program, copy);
+    return copy;
+}
 
 void closeAbove2(int fd) {
     if (fd > 2) ::close(fd);
@@ -31,7 +57,7 @@ Outcome launch(const Launch& l) {
     const std::string errPath = streams.file("stderr");
 
     const bool dropping = l.unprivileged && ::geteuid() == 0;
-    const std::string& program = l.program;
+    const std::string program = dropping ? reachableCopy(l.program) : l.program;
     std::vector<std::string> argStrings{program};
     argStrings.insert(argStrings.end(), l.args.begin(), l.args.end());
     std::vector<char*> argv;
