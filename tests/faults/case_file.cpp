@@ -214,7 +214,7 @@ std::vector<Directive> directives(const std::string& text, const std::string& fi
     return out;
 }
 
-void checkCase(const CaseSpec& c) {
+void checkCase(const FaultCase& c) {
     if (c.program.empty()) throw CaseFileError("case " + c.name + " has no run");
     if (c.status < 0) throw CaseFileError("case " + c.name + " has no status");
     if (c.stdoutTo != StdoutTo::File && c.closedStdout)
@@ -229,7 +229,7 @@ void checkCase(const CaseSpec& c) {
         throw CaseFileError("case " + c.name + " expects a standard error that it closes");
 }
 
-void apply(CaseSpec& c, const std::string& keyword, Cursor& cur) {
+void apply(FaultCase& c, const std::string& keyword, Cursor& cur) {
     static const std::set<std::string> programs = {"zorvi", "zorviEnsamblador", "tralvo"};
     if (keyword == "run") {
         if (!c.program.empty()) throw CaseFileError("a second run");
@@ -337,8 +337,8 @@ std::string parseValue(const std::string& text) {
     return value;
 }
 
-std::vector<CaseSpec> parseCases(const std::string& text, const std::string& fileName) {
-    std::vector<CaseSpec> cases;
+std::vector<FaultCase> parseCases(const std::string& text, const std::string& fileName) {
+    std::vector<FaultCase> cases;
     // A case is whole when the next one starts or the file ends.
     auto finish = [&cases] {
         if (cases.empty()) return;
@@ -354,7 +354,7 @@ std::vector<CaseSpec> parseCases(const std::string& text, const std::string& fil
         try {
             Cursor cur(tokenize(d.rest));
             if (d.keyword == "case") {
-                CaseSpec c;
+                FaultCase c;
                 c.name = cur.word();
                 c.where = where;
                 cases.push_back(c);
@@ -371,7 +371,7 @@ std::vector<CaseSpec> parseCases(const std::string& text, const std::string& fil
     return cases;
 }
 
-std::vector<CaseSpec> loadCases(const std::string& dir) {
+std::vector<FaultCase> loadCases(const std::string& dir) {
     std::vector<std::string> files;
     if (DIR* d = ::opendir(dir.c_str())) {
         while (dirent* e = ::readdir(d)) {
@@ -383,13 +383,13 @@ std::vector<CaseSpec> loadCases(const std::string& dir) {
     if (files.empty()) throw CaseFileError("no .cases files in " + dir);
     std::sort(files.begin(), files.end());
 
-    std::vector<CaseSpec> all;
+    std::vector<FaultCase> all;
     std::map<std::string, std::string> seen;
     for (const std::string& name : files) {
         std::ifstream in(dir + "/" + name, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        for (CaseSpec& c : parseCases(text.str(), name)) {
+        for (FaultCase& c : parseCases(text.str(), name)) {
             const auto [it, fresh] = seen.emplace(c.name, c.where);
             if (!fresh) throw CaseFileError(c.where + ": case " + c.name + " is already at " + it->second);
             all.push_back(std::move(c));

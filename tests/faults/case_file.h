@@ -68,7 +68,7 @@ struct FieldsAfter {
     std::vector<std::string> values;
 };
 
-struct CaseSpec {
+struct FaultCase {
     std::string name;
     std::string where;  // "file:line" of its "case" line
     std::string program;
@@ -101,13 +101,13 @@ struct CaseFileError : std::runtime_error {
 };
 
 // The cases of one file's text; `fileName` only names it in errors.
-std::vector<CaseSpec> parseCases(const std::string& text, const std::string& fileName);
+std::vector<FaultCase> parseCases(const std::string& text, const std::string& fileName);
 
 // The bytes of one value, as written after a keyword.
 std::string parseValue(const std::string& text);
 
 // The cases of every *.cases file in `dir`, the files in name order; case
 // names must be unique across them.
-std::vector<CaseSpec> loadCases(const std::string& dir);
+std::vector<FaultCase> loadCases(const std::string& dir);
 
 }  // namespace faults

@@ -9,7 +9,7 @@
 #include "run_program.h"
 
 using faults::CaseFileError;
-using faults::CaseSpec;
+using faults::FaultCase;
 using faults::parseCases;
 using faults::parseValue;
 using faults::SetupStep;
@@ -95,7 +95,7 @@ TEST(CaseFile, EveryDirectiveLandsInItsField) {
     const auto cases = parseCases(text, "t.cases");
     ASSERT_EQ(cases.size(), 2u);
 
-    const CaseSpec& a = cases[0];
+    const FaultCase& a = cases[0];
     EXPECT_EQ(a.name, "Everything");
     EXPECT_EQ(a.where, "t.cases:2");
     EXPECT_EQ(a.program, "tralvo");
@@ -120,7 +120,7 @@ TEST(CaseFile, EveryDirectiveLandsInItsField) {
     EXPECT_FALSE(a.capturesStdout());
     EXPECT_EQ(a.after, (std::map<std::string, std::string>{{"file.asm", "        STOP\n        END\n"}}));
 
-    const CaseSpec& b = cases[1];
+    const FaultCase& b = cases[1];
     EXPECT_TRUE(b.args.empty());
     EXPECT_TRUE(b.capturesStdout());
     EXPECT_FALSE(b.out.has_value());

@@ -16,7 +16,7 @@
 #include "launch.h"
 #include "run_program.h"
 
-using faults::CaseSpec;
+using faults::FaultCase;
 using faults::Launch;
 using faults::Outcome;
 using faults::SetupStep;
@@ -111,17 +111,17 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 // A case file that cannot be read shows as one failing case.
 struct TableEntry {
-    CaseSpec spec;
+    FaultCase fault;
     std::string loadError;
 };
 
 std::vector<TableEntry> table() {
     std::vector<TableEntry> entries;
     try {
-        for (CaseSpec& c : faults::loadCases(ZORVI_FAULT_CASES_DIR)) entries.push_back({std::move(c), ""});
+        for (FaultCase& c : faults::loadCases(ZORVI_FAULT_CASES_DIR)) entries.push_back({std::move(c), ""});
     } catch (const faults::CaseFileError& e) {
         TableEntry broken;
-        broken.spec.name = "CaseFiles";
+        broken.fault.name = "CaseFiles";
         broken.loadError = e.what();
         entries.assign(1, broken);
     }
@@ -129,13 +129,13 @@ std::vector<TableEntry> table() {
 }
 
 // Failures name the case, not its bytes.
-void PrintTo(const TableEntry& e, std::ostream* os) { *os << e.spec.name; }
+void PrintTo(const TableEntry& e, std::ostream* os) { *os << e.fault.name; }
 
 class FaultTable : public ::testing::TestWithParam<TableEntry> {};
 
 TEST_P(FaultTable, Case) {
     ASSERT_EQ(GetParam().loadError, "");
-    const CaseSpec& c = GetParam().spec;
+    const FaultCase& c = GetParam().fault;
     SCOPED_TRACE(c.where);
     if (c.stdoutTo == StdoutTo::DevFull && !testsupport::fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TempDir work;
@@ -217,6 +217,6 @@ TEST_P(FaultTable, Case) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(table()),
-                         [](const ::testing::TestParamInfo<TableEntry>& info) { return info.param.spec.name; });
+                         [](const ::testing::TestParamInfo<TableEntry>& info) { return info.param.fault.name; });
 
 }  // namespace
