@@ -2,9 +2,11 @@
 #include <cstdio>
 
 #include "driver.h"
+#include "standard_descriptors.h"
 #include "zorvi/exit_status.h"
 
 int main(int argc, char** argv) {
+    zorvi::ensureStandardDescriptors();
     // The state holds the whole run; static storage keeps it off the stack.
     static zorvi::assembler::AssemblerState st;
     const int status = zorvi::assembler::runAssembler(st, argc, argv);
