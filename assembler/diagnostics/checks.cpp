@@ -807,6 +807,9 @@ private:
             const std::string& norm = pieceOf(r).norm;
             for (std::size_t at = norm.find('#', 1); at != std::string::npos; at = norm.find('#', at + 1))
                 used.push_back(referenceName(std::string_view(norm).substr(at)));
+            // A misspelt reference is offered the label; that one is not unused.
+            if (res.verdict == Verdict::kUndefinedLabel)
+                for (const std::string& near : nearestNames(res.name, '#', 0)) used.push_back(near);
         }
         for (std::size_t i = 0; i < table_.size(); ++i) {
             const Entry& e = table_[i];
@@ -877,7 +880,9 @@ private:
             const Piece& p = pieceOf(r);
             if (p.norm.size() > 1 && parseShape(p.norm).mnemonic == "STOP") stop = true;
         }
-        if (anyInstruction && !stop) {
+        // Judged only on a program that assembles: a line with an error may
+        // well be the STOP that was meant.
+        if (anyInstruction && !stop && errorPieces_.empty()) {
             const std::size_t at = endRead_ >= 0 ? static_cast<std::size_t>(endRead_) : last;
             add(Severity::kWarning, pieceOf(at), 1,
                 "the program has no STOP: a run does not end after the last instruction but goes on through "
