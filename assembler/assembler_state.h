@@ -89,6 +89,11 @@ struct AssemblerState {
     const char* fileOut = "file.bin";
     // Name of the source as given on the command line, for messages.
     const char* fileIn = nullptr;
+    // The diagnostics on standard error (driver): "-w" drops the warnings,
+    // "--werror" makes them errors, "--json FILE" writes the whole result.
+    int noWarnings = 0;
+    int warningsAsErrors = 0;
+    const char* fileJson = nullptr;
 
     // What is being read: first the source, then the intermediate text.
     TextoEntrada pf;

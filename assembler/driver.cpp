@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "preprocessor.h"
+#include "report.h"
 #include "run.h"
 #include "zorvi/exit_status.h"
 
@@ -38,6 +39,12 @@ void leerOpciones(AssemblerState& st, int argc, const char* const* argv) {
             st.tipeBin = 1;
         } else if (std::strcmp(arg, "-o") == 0 && i + 1 < argc) {
             st.fileOut = argv[++i];
+        } else if (std::strcmp(arg, "-w") == 0) {
+            st.noWarnings = 1;
+        } else if (std::strcmp(arg, "--werror") == 0) {
+            st.warningsAsErrors = 1;
+        } else if (std::strcmp(arg, "--json") == 0 && i + 1 < argc) {
+            st.fileJson = argv[++i];
         }
     }
 }
@@ -235,13 +242,15 @@ int ensamblarFichero(AssemblerState& st, std::FILE* pf, std::FILE* out) {
             break;
     }
 
-    // Both files are written before the console: a console that is slow,
+    // The files are written before the console: a console that is slow,
     // full or gone cannot cost them.
     const int guardado = saveCodigo(st, st.tipeBin);
+    const Informe informe = prepararInforme(st, fuente);
     st.out += "\n";
     std::fwrite(st.out.data(), 1, st.out.size(), out);
+    const int final = imprimirInforme(st, fuente, informe, estado, out);
     if (guardado == -1) return exit_status::kFailure;
-    return estado;
+    return final;
 }
 
 int runAssembler(AssemblerState& st, int argc, const char* const* argv, std::FILE* out) {
@@ -265,6 +274,7 @@ int runAssembler(AssemblerState& st, int argc, const char* const* argv, std::FIL
     }
     leerOpciones(st, argc, argv);
     st.fileIn = argv[1];
+    avisarOpciones(argc, argv);
 
     std::FILE* pf = abrirFuente(st.fileIn);
     if (pf == nullptr) {

@@ -54,32 +54,39 @@ AssembleResult assemble(std::string_view source, const AssembleOptions& options)
 
     AssembleResult r;
     r.status = ensamblar(*st, source);
-    std::copy(std::begin(st->codigo), std::end(st->codigo), r.image.begin());
-    const int definidas = std::min(st->nvariables, kMaxVariables);
+    resultado(*st, r);
+    r.console = std::move(st->out);
+    r.intermediate = std::move(st->pfasm);
+    DiagnoseOptions diagnoseOptions;
+    diagnoseOptions.seedErrorLine = r.errorLine;
+    r.diagnostics = diagnose(source, diagnoseOptions);
+    return r;
+}
+
+void resultado(const AssemblerState& st, AssembleResult& r) {
+    std::copy(std::begin(st.codigo), std::end(st.codigo), r.image.begin());
+    const int definidas = std::min(st.nvariables, kMaxVariables);
     for (int i = 0; i < definidas; ++i) {
         Symbol s;
-        s.nombre = st->variables[i].nombre;
-        s.valor = st->variables[i].valor;
-        s.intermediateLine = st->lineaDefinicion[i];
-        s.sourceLine = lineaFuente(*st, s.intermediateLine);
+        s.nombre = st.variables[i].nombre;
+        s.valor = st.variables[i].valor;
+        s.intermediateLine = st.lineaDefinicion[i];
+        s.sourceLine = lineaFuente(st, s.intermediateLine);
         r.symbols.push_back(std::move(s));
     }
-    for (int i = 0; i < st->nlistado; ++i) {
-        const Instruccion& in = st->listado[i];
+    for (int i = 0; i < st.nlistado; ++i) {
+        const Instruccion& in = st.listado[i];
         ListingEntry e;
         e.address = in.address;
         e.size = in.size;
         e.intermediateLine = in.intermediateLine;
-        e.sourceLine = lineaFuente(*st, in.intermediateLine);
+        e.sourceLine = lineaFuente(st, in.intermediateLine);
         r.listing.push_back(e);
     }
-    r.errorLine = st->lineaError;
-    r.errorSourceLine = lineaFuente(*st, st->lineaError);
-    r.preprocessorEnd = st->finPreprocesador;
-    r.console = std::move(st->out);
-    r.intermediate = std::move(st->pfasm);
-    r.sourceLineOf = std::move(st->sourceLineOf);
-    return r;
+    r.errorLine = st.lineaError;
+    r.errorSourceLine = lineaFuente(st, st.lineaError);
+    r.preprocessorEnd = st.finPreprocesador;
+    r.sourceLineOf = st.sourceLineOf;
 }
 
 }  // namespace zorvi::assembler

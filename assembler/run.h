@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "assembler_state.h"
+#include "zorvi/assembler.h"
 
 namespace zorvi::assembler {
 
@@ -17,5 +18,10 @@ namespace zorvi::assembler {
 // Returns exit_status::kOk, or exit_status::kAssemblyError after a failed
 // pass; st.codigo holds the image either way.
 int ensamblar(AssemblerState& st, std::string_view fuente);
+
+// What an ensamblar run left in `st`, in the form of the public result:
+// the image, the symbols, the listing and the lines (not the console and
+// the intermediate text, which stay in `st`).
+void resultado(const AssemblerState& st, AssembleResult& r);
 
 }  // namespace zorvi::assembler

@@ -544,9 +544,28 @@ private:
             if (t->operands.size() != k) continue;
             bool all = true;
             for (std::size_t i = 0; i < k; ++i) all = all && fits(s.operands[i], t->operands[i], i + 1 == k);
-            if (all) return std::nullopt;
+            if (all) return beyondLimits(p, s);
         }
         return formProblem(s, forms);
+    }
+
+    // A well-formed instruction that the passes still reject: its operand
+    // stood too far along the line to be taken (or did not fit it).
+    std::optional<Finding> beyondLimits(const Piece& p, const Shape& s) const {
+        for (const Operand& op : s.operands) {
+            const bool inMemory = op.token == Token::kMemNumber || op.token == Token::kMemVariable;
+            const std::size_t at = inMemory ? op.pos + 1 : op.pos;
+            if ((op.token == Token::kNumber || op.token == Token::kMemNumber) && p.rewrite != Rewrite::kNumber)
+                return Finding{at, "the number is not taken as one: a number must end within the first 40 "
+                                   "characters of the line (counted after blanks are folded)"};
+            if ((op.token == Token::kVariable || op.token == Token::kMemVariable) && p.rewrite != Rewrite::kVariable)
+                return Finding{at, "the line is too long to take the value of " + quote(referenceName(op.text)) +
+                                       ": with the value put in, it would pass 99 characters"};
+            if (op.token == Token::kLabel && !p.labelMarked)
+                return Finding{at, "the label reference is not taken as one: it must begin within the first 50 "
+                                   "characters of the line (counted after blanks are folded)"};
+        }
+        return std::nullopt;
     }
 
     bool findVariable(const std::string& name) const {
@@ -646,13 +665,12 @@ private:
         const Piece& p = pieceOf(r);
         std::optional<Finding> f;
         switch (res.verdict) {
-            case Verdict::kName:
-                f = Finding{0, "name " + quote(res.name) + " is " +
-                                   (res.nameLength >= kCollectSize ? std::string("20 or more")
-                                                                   : std::to_string(res.nameLength)) +
-                                   " characters long: a name has at most 11, its `" + res.name.substr(0, 1) +
-                                   "` included"};
+            case Verdict::kName: {
+                const std::string name = p.norm.substr(0, p.norm.find(' '));
+                f = Finding{0, "name " + quote(name) + " is " + std::to_string(name.size()) +
+                                   " characters long: a name has at most 11, its `" + name.substr(0, 1) + "` included"};
                 break;
+            }
             case Verdict::kTable:
                 f = Finding{0, quote(res.name) + " does not fit in the table: it holds 50 variables and labels "
                                                  "together, and this would be name " +
@@ -739,20 +757,18 @@ private:
             if (std::find(brokenLines_.begin(), brokenLines_.end(), line) != brokenLines_.end()) continue;
             std::string message;
             const Piece* first = nullptr;
+            int pieces = 1;
             for (std::size_t i = 0; i < m_.pieces.size(); ++i) {
                 const Piece& p = m_.pieces[i];
                 if (p.line != line || p.offset == 0) continue;
-                if (first == nullptr) {
-                    first = &p;
-                    message = "line longer than 98 characters: from column " +
-                              std::to_string(m_.column(line, p.offset)) + " on it is read as a line of its own, " +
-                              becomes(i);
-                } else {
-                    message += "; from column " + std::to_string(m_.column(line, p.offset)) + " on, another, " +
-                               becomes(i);
-                }
+                ++pieces;
+                if (first != nullptr) continue;
+                first = &p;
+                message = "line longer than 98 characters: from column " + std::to_string(m_.column(line, p.offset)) +
+                          " on it is read as a line of its own, " + becomes(i);
             }
             if (first == nullptr) continue;
+            if (pieces > 2) message += "; in all, the line is read as " + std::to_string(pieces) + " lines";
             const std::string_view text = m_.source.substr(m_.lines[l].start, m_.lines[l].length);
             if (!text.empty() && text.back() == '\r' && text.size() <= kReadSize)
                 message += " (the carriage return at the end counts as a character)";

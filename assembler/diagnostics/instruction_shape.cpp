@@ -11,9 +11,6 @@ namespace {
 
 constexpr double kMissing = 1.5;  // an operand too many or too few
 constexpr double kOff = 2.0;      // an operand of another kind altogether
-// Longer words are compared on their first characters only, which bounds
-// the work on any line.
-constexpr std::size_t kCompared = 32;
 
 bool allDigits(std::string_view s) {
     if (s.empty()) return false;
@@ -295,25 +292,6 @@ std::string listOf(const std::vector<std::string>& items, const char* word) {
         text += "`" + items[i] + "`";
     }
     return text;
-}
-
-int editDistance(std::string_view a, std::string_view b) {
-    a = a.substr(0, std::min(a.size(), kCompared));
-    b = b.substr(0, std::min(b.size(), kCompared));
-    const std::size_t n = a.size(), m = b.size();
-    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1, 0));
-    for (std::size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
-    for (std::size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
-    for (std::size_t i = 1; i <= n; ++i) {
-        for (std::size_t j = 1; j <= m; ++j) {
-            int best = std::min(d[i - 1][j], d[i][j - 1]) + 1;
-            best = std::min(best, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1));
-            if (i >= 2 && j >= 2 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                best = std::min(best, d[i - 2][j - 2] + 1);
-            d[i][j] = best;
-        }
-    }
-    return d[n][m];
 }
 
 }  // namespace zorvi::assembler::diag

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
+
 namespace zorvi::assembler::diag {
 
 enum class Token {
@@ -79,7 +81,5 @@ std::vector<const TemplateShape*> nearestTemplates(const Shape& shape);
 
 // "`A`", "`A` or `B`", "`A`, `B` or `C`" (with `word` in place of "or").
 std::string listOf(const std::vector<std::string>& items, const char* word = "or");
-
-int editDistance(std::string_view a, std::string_view b);
 
 }  // namespace zorvi::assembler::diag

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zorvi/diagnostics.h"
+
 namespace zorvi::assembler {
 
 struct AssembleOptions {
@@ -62,6 +64,9 @@ struct AssembleResult {
     int errorLine = 0;
     // The source line (1-based) of errorLine, or 0.
     int errorSourceLine = 0;
+    // Every error of the source and every warning, in line order
+    // (zorvi/diagnostics.h); the console above holds only the first error.
+    std::vector<Diagnostic> diagnostics;
 };
 
 // One whole assembly of `source` (its bytes as read from the file).

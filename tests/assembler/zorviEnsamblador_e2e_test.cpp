@@ -59,7 +59,12 @@ TEST(ZorviEnsamblador, TourWithoutOptions) {
                          "00-$COUNT=3\t\t01-$PORT=1\t\t02-#START=0\n"
                          "03-#LOOP=4\t\t04-#SUB=14\t\t05-#END_=17\n" +
                          saving("file.bin") + "\n");
-    EXPECT_EQ(r.err, "");
+    // The tour shows a label that nothing jumps to and a line after END,
+    // both of which the assembler warns about.
+    const std::string tour = fixturePath("assembler/tour.asm");
+    EXPECT_EQ(r.err, tour + ":4:1: warning: label `#START` is never used\n#START\n^\n" + tour +
+                         ":20:3: warning: END on line 19 ends the source: this line and the lines after it are "
+                         "not assembled\n  this line is never assembled\n  ^\n");
     EXPECT_EQ(w.file("debug.asm"), readFile(fixturePath("assembler/tour.debug.asm")));
     EXPECT_EQ(w.file("file.bin"),
               image({209, 3, 208, 0, 176, 206, 1, 181, 195, 4, 192, 14, 193, 17, 216, 200, 168, 170}));

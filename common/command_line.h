@@ -1,0 +1,33 @@
+// Words for the user about a command line and its files, on standard error,
+// shared by the three programs: an option that the program does not know
+// (with the nearest one it does), and a file that cannot be opened, with
+// the system's reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+
+namespace zorvi {
+
+struct OptionSpec {
+    const char* name;  // "-o", "--max-steps"
+    bool takesValue;   // the word after it is its value, never an option
+};
+
+// Every word from argv[first] on that begins with "-" and is neither one of
+// `options` nor the value of one gets the line
+//   PROGRAM: warning: unknown option `WORD` is ignored; did you mean `OPTION`?
+// (the suggestion when an option is near enough). Returns how many.
+int warnUnknownOptions(std::FILE* err, const char* program, int argc, const char* const* argv, int first,
+                       const OptionSpec* options, std::size_t count);
+
+// "PROGRAM: FILE: REASON" with the reason the system gives for `errnum`.
+void reportOpenFailure(std::FILE* err, const char* program, const char* file, int errnum);
+
+// Edits (insertions, deletions, substitutions, swaps of two neighbours) that
+// turn one word into the other; long words are compared on their first 32
+// characters.
+int editDistance(std::string_view a, std::string_view b);
+
+}  // namespace zorvi
