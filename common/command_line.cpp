@@ -16,6 +16,27 @@ const OptionSpec* find(const char* word, const OptionSpec* options, std::size_t 
     return nullptr;
 }
 
+// Capitals, and a digit typed for the letter it looks like: "-0" is "-o",
+// "-PT" is "-pt".
+char folded(char c) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == '0') return 'o';
+    if (c == '1') return 'l';
+    return c;
+}
+
+const OptionSpec* lookAlike(const char* word, const OptionSpec* options, std::size_t count) {
+    const std::size_t length = std::strlen(word);
+    for (std::size_t k = 0; k < count; ++k) {
+        const char* name = options[k].name;
+        if (std::strlen(name) != length) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < length && same; ++i) same = folded(word[i]) == folded(name[i]);
+        if (same) return &options[k];
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int warnUnknownOptions(std::FILE* err, const char* program, int argc, const char* const* argv, int first,
@@ -29,15 +50,24 @@ int warnUnknownOptions(std::FILE* err, const char* program, int argc, const char
             continue;
         }
         ++unknown;
-        const OptionSpec* near = nullptr;
-        int best = 3;
         const int length = static_cast<int>(std::strlen(word));
-        for (std::size_t k = 0; k < count; ++k) {
-            const int d = editDistance(word, options[k].name);
-            if (d < best && d < length) {
-                best = d;
-                near = &options[k];
+        const OptionSpec* near = lookAlike(word, options, count);
+        if (near == nullptr) {
+            // The one nearest option, if one is nearer than all the others.
+            int best = 3;
+            bool tie = false;
+            for (std::size_t k = 0; k < count; ++k) {
+                const int d = editDistance(word, options[k].name);
+                if (d >= length) continue;
+                if (d < best) {
+                    best = d;
+                    near = &options[k];
+                    tie = false;
+                } else if (d == best) {
+                    tie = true;
+                }
             }
+            if (tie) near = nullptr;
         }
         // A word of any length is named by its first 40 characters.
         if (length > 40)

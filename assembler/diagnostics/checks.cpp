@@ -487,8 +487,16 @@ private:
             return Finding{1, quote(s.mnemonic) + " is no instruction: a label is defined by `#" +
                                   s.mnemonic.substr(0, s.mnemonic.size() - 1) +
                                   "` alone on a line, in the first column"};
-        if (!isMnemonic(s.mnemonic))
-            return Finding{1, "unknown instruction " + quote(s.mnemonic) + didYouMean(nearestTemplates(s))};
+        if (!isMnemonic(s.mnemonic)) {
+            std::string message = "unknown instruction " + quote(s.mnemonic);
+            if (s.operands.empty()) {
+                const std::vector<std::string> near = nearestMnemonics(s.mnemonic);
+                if (!near.empty()) message += "; did you mean " + listOf(near) + "?";
+            } else {
+                message += didYouMean(nearestTemplates(s));
+            }
+            return Finding{1, message};
+        }
 
         const std::vector<const TemplateShape*> forms = templatesOf(s.mnemonic);
         if (auto f = countProblem(s, forms)) return f;

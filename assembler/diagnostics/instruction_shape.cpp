@@ -285,6 +285,29 @@ std::vector<const TemplateShape*> nearestTemplates(const Shape& shape) {
     return best;
 }
 
+std::vector<std::string> nearestMnemonics(std::string_view mnemonic) {
+    const char* alias = aliasOf(mnemonic);
+    const int allowed = mnemonic.size() <= 3 ? 1 : 2;
+    std::vector<std::string> names;
+    int low = allowed + 1;
+    for (const TemplateShape& t : templateShapes()) {
+        if (std::find(names.begin(), names.end(), t.mnemonic) != names.end()) continue;
+        int d = alias != nullptr && t.mnemonic == alias ? 0 : editDistance(mnemonic, t.mnemonic);
+        if (d > allowed || (d >= static_cast<int>(mnemonic.size()) && d > 0)) continue;
+        if (d < low) {
+            low = d;
+            names.clear();
+        }
+        if (d == low && names.size() < 3) names.push_back(t.mnemonic);
+    }
+    std::vector<std::string> forms;
+    for (const std::string& name : names) {
+        const std::vector<const TemplateShape*> ts = templatesOf(name);
+        forms.push_back(ts.size() == 1 ? std::string(ts[0]->text) : name);
+    }
+    return forms;
+}
+
 std::string listOf(const std::vector<std::string>& items, const char* word) {
     std::string text;
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -79,6 +79,11 @@ bool fits(const Operand& written, const std::string& pattern, bool last);
 // meaning (HALT is STOP, LD is MOV).
 std::vector<const TemplateShape*> nearestTemplates(const Shape& shape);
 
+// For a mnemonic written without operands: the nearest mnemonics (at most
+// three), each as its template when it has only one ("RET", "JMP N"), else
+// alone ("MOV").
+std::vector<std::string> nearestMnemonics(std::string_view mnemonic);
+
 // "`A`", "`A` or `B`", "`A`, `B` or `C`" (with `word` in place of "or").
 std::string listOf(const std::vector<std::string>& items, const char* word = "or");
 
