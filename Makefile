@@ -60,6 +60,7 @@ bench:
 # whose optimiser needs Debian's node modules (acorn) on NODE_PATH.
 WEB_NODE_PATH ?= /usr/share/nodejs
 web:
+	scripts/install-deps.sh web
 	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S web -B build/web-cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DZORVI_WEB_OUT=$(CURDIR)/build/web > /dev/null
 	NODE_PATH=$(WEB_NODE_PATH) cmake --build build/web-cmake -j4
