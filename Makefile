@@ -69,7 +69,7 @@ web:
 web/node_modules/.package-lock.json: web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
 web-test: web build web/node_modules/.package-lock.json
-	ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node --test web/test/
+	ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node --test web/test/*.test.js
 
 # Machine speed in headless Chromium beside the native simulator's.
 web-bench: web build web/node_modules/.package-lock.json

@@ -518,7 +518,7 @@
     }
     setValue($('steps'), steps, steps.toLocaleString('en'), false);
     $('current-instruction').textContent = loaded ? describeCurrent(now) : '';
-    renderTrace();
+    requestTraceRender();
     const line = loaded && lineOfAddress ? lineOfAddress[now[VIEW.pc]] : 0;
     if (line !== currentLine) {
       currentLine = line;
@@ -535,6 +535,15 @@
     if (ended === RUN_STOP) return `Stopped at ${pad3(pc)} (STOP).`;
     if (ended === RUN_UNIMPLEMENTED) return `Code ${v[VIEW.op]} is no instruction.`;
     return `Next: ${pad3(pc)}  code ${pad3(code)}`;
+  }
+
+  // The trace pane follows at the next frame: a thousand steps in a row
+  // redraw it once.
+  let traceQueued = false;
+  function requestTraceRender() {
+    if (traceQueued) return;
+    traceQueued = true;
+    requestAnimationFrame(() => { traceQueued = false; if (M) renderTrace(); });
   }
 
   function renderTrace() {

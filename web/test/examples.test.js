@@ -12,7 +12,7 @@ test.before(async () => { browser = await h.launch(); });
 test.after(async () => { await browser.close(); });
 
 async function traceText(page) {
-  return Buffer.from(await page.$eval('#trace', (el) => el.textContent), 'latin1');
+  return Buffer.from(await h.traceText(page), 'latin1');
 }
 
 async function checkRun(page, name, bin) {

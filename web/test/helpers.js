@@ -64,6 +64,20 @@ async function readMachine(page) {
   });
 }
 
+// The trace pane, once it has caught up (it is redrawn at the next frame).
+async function traceText(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  return page.$eval('#trace', (el) => el.textContent);
+}
+
+// Clicks a button `count` times in one go.
+async function clickTimes(page, id, count) {
+  await page.evaluate(([id, count]) => {
+    const button = document.getElementById(id);
+    for (let i = 0; i < count; i++) button.click();
+  }, [id, count]);
+}
+
 async function setSource(page, text) {
   await page.fill('#editor', text);
 }
@@ -161,7 +175,7 @@ async function loadFile(page, name, bytes) {
 }
 
 module.exports = {
-  ROOT, PAGE, ARTIFACTS, EXAMPLES, launch, openPage, value, number, machineState, readMachine, setSource, assemble,
+  ROOT, PAGE, ARTIFACTS, EXAMPLES, launch, openPage, value, number, machineState, readMachine, traceText, clickTimes, setSource, assemble,
   setSpeed, waitState, runToEnd, nativeAssemble, nativeRun, nativeDisassemble, finalStateOfTrace, exampleNames,
   downloadOf, loadFile, tempDir,
 };
