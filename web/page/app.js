@@ -31,7 +31,7 @@
   let imageBytes = null;         // the image as assembled or loaded (for Save .bin)
   let lineOfAddress = null;      // Int32Array(256): source line of the instruction at each address, or 0
   let breakpointLines = new Set();
-  let errorLines = new Map();    // source line -> message
+  let errorLines = new Map();    // source line -> { severity, message } of its first diagnostic (errors first)
   let currentLine = 0;
   let programName = 'program';
   let run = null;                // the run in progress: { kind, clock, first }
@@ -118,10 +118,11 @@
     let numbers = '';
     for (let i = 0; i < lines.length; i++) {
       const n = i + 1;
-      const cls = (n === currentLine ? ' current' : '') + (errorLines.has(n) ? ' error' : '');
+      const mark = errorLines.get(n);
+      const cls = (n === currentLine ? ' current' : '') + (mark ? ` ${mark.severity}` : '');
       code += `<div class="line${cls}">${highlightLine(lines[i]) || ' '}</div>`;
       const bp = breakpointLines.has(n) ? ' breakpoint' : '';
-      const title = errorLines.has(n) ? ` title="${escapeHtml(errorLines.get(n)).replace(/"/g, '&quot;')}"` : '';
+      const title = mark ? ` title="${escapeHtml(`${mark.severity}: ${mark.message}`).replace(/"/g, '&quot;')}"` : '';
       numbers += `<div class="ln${bp}${cls}" data-line="${n}" id="line-${n}"${title}>${n}</div>`;
     }
     highlight.innerHTML = code;
@@ -241,7 +242,10 @@
       const where = d.line > 0 ? `line ${d.line}${d.column > 0 ? `:${d.column}` : ''}: ` : '';
       li.textContent = `${where}${d.severity}: ${d.message}`;
       list.appendChild(li);
-      if (d.line > 0 && !errorLines.has(d.line)) errorLines.set(d.line, d.message);
+      const old = errorLines.get(d.line);
+      if (d.line > 0 && (!old || (old.severity === 'warning' && d.severity === 'error'))) {
+        errorLines.set(d.line, { severity: d.severity, message: d.message });
+      }
     }
     if (result.diagnostics.length === 0) {
       const li = document.createElement('li');

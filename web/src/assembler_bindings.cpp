@@ -12,6 +12,12 @@
 
 #include "zorvi/assembler.h"
 #include "zorvi/exit_status.h"
+#if __has_include("zorvi/diagnostics.h")
+#include "zorvi/diagnostics.h"
+#define ZORVI_WEB_DIAGNOSE 1
+#else
+#define ZORVI_WEB_DIAGNOSE 0
+#endif
 
 // The text buffer that machine.cpp hands to the page.
 void zorviWebSetText(const char* bytes, std::size_t len);
@@ -23,7 +29,7 @@ namespace as = zorvi::assembler;
 constexpr std::size_t kSourceCapacity = 1u << 20;
 char source[kSourceCapacity];
 
-struct Diagnostic {
+struct PageDiagnostic {
     int line = 0;    // source line, 1-based; 0 when the result names none
     int column = 0;  // 1-based; 0 when the result names none
     bool error = true;
@@ -32,8 +38,8 @@ struct Diagnostic {
 
 as::AssembleResult result;
 int lineOfAddress[256] = {};
-std::vector<Diagnostic> diagnostics;
-const Diagnostic* selected = nullptr;
+std::vector<PageDiagnostic> diagnostics;
+const PageDiagnostic* selected = nullptr;
 
 int sourceLineOfIntermediate(int intermediateLine) {
     if (intermediateLine <= 0) return 0;
@@ -43,10 +49,9 @@ int sourceLineOfIntermediate(int intermediateLine) {
 
 // The console's error lines ("ERROR ...", " ****ERROR ..."), at the source
 // line where the pass stopped.
-void collectDiagnostics() {
-    diagnostics.clear();
+void collectSeedErrorLines() {
     if (result.status == zorvi::exit_status::kOk) return;
-    Diagnostic d;
+    PageDiagnostic d;
     d.line = sourceLineOfIntermediate(result.errorLine);
     std::size_t at = 0;
     while (at < result.console.size()) {
@@ -62,6 +67,30 @@ void collectDiagnostics() {
     }
     if (d.message.empty()) d.message = "The assembly failed.";
     diagnostics.push_back(d);
+}
+
+// Every error and warning of the source from the diagnostics core where it
+// is built in, else the assembler's own error lines.
+void collectDiagnostics(std::string_view text) {
+    diagnostics.clear();
+#if ZORVI_WEB_DIAGNOSE
+    as::DiagnoseOptions options;
+    options.seedErrorLine = result.status == zorvi::exit_status::kOk ? 0 : result.errorLine;
+    for (const as::Diagnostic& found : as::diagnose(text, options)) {
+        PageDiagnostic d;
+        d.line = found.line;
+        d.column = found.column;
+        d.error = found.severity == as::Severity::kError;
+        d.message = found.message;
+        diagnostics.push_back(d);
+    }
+    for (const PageDiagnostic& d : diagnostics) {
+        if (d.error) return;
+    }
+#else
+    (void)text;
+#endif
+    collectSeedErrorLines();
 }
 
 }  // namespace
@@ -83,7 +112,7 @@ EMSCRIPTEN_KEEPALIVE int zw_assemble(int length) {
     for (const as::ListingEntry& e : result.listing) {
         if (e.address >= 0 && e.address < 256) lineOfAddress[e.address] = e.sourceLine;
     }
-    collectDiagnostics();
+    collectDiagnostics(std::string_view(source, n));
     selected = nullptr;
     zorviWebSetText(result.console.data(), result.console.size());
     return result.status;
