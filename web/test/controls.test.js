@@ -302,3 +302,29 @@ test('the page at 1280 by 720, for the record', async () => {
   assert.deepEqual(size, [1280, 720]);
   assert.deepEqual(page.errors, []);
 });
+
+test('every element id that web/README.md lists is on the page', async () => {
+  const readme = fs.readFileSync(path.join(h.ROOT, 'web', 'README.md'), 'utf8');
+  const section = readme.split('## Element ids')[1].split('\n## ')[0];
+  const ids = [];
+  for (const row of section.split('\n').filter((l) => l.startsWith('| `'))) {
+    const cell = row.split('|')[1];
+    for (const range of cell.matchAll(/`([a-z-]+?)(\d+)` … `\1(\d+)`/g)) {
+      for (let i = Number(range[2]); i <= Number(range[3]); i++) ids.push(`${range[1]}${i}`);
+    }
+    for (const [, id] of cell.matchAll(/`([^`]+)`/g)) {
+      if (id.includes('[')) continue;
+      if (/-\d+$/.test(id) && cell.includes('…')) continue;  // the ends of a range, added above
+      ids.push(id.replace('-P-bit-B', '-3-bit-5').replace('line-N', 'line-1'));
+    }
+  }
+  const page = await h.openPage(browser);
+  await page.selectOption('#examples', 'countdown');
+  await h.waitState(page, 'idle');
+  const missing = await page.evaluate((ids) => ids.filter((id) => !document.getElementById(id)), ids);
+  assert.deepEqual(missing, []);
+  assert.ok(ids.length > 300, `${ids.length} ids read from the README`);
+  for (const id of ['reg-R0', 'reg-R3', 'reg-PC', 'reg-SP', 'flag-S', 'flag-Z', 'flag-C', 'port-0', 'port-9', 'trace', 'diagnostics']) {
+    assert.ok(ids.includes(id), id);
+  }
+});
