@@ -201,9 +201,6 @@
   // One assembly of the editor's text: { ok, image, lineOfAddress, console,
   // diagnostics: [{ line, column, severity, message }] }.
   function assembleSource() {
-    if (typeof M._zw_assemble !== 'function') {
-      return { ok: false, console: '', diagnostics: [{ line: 0, severity: 'error', message: 'This build of the page has no assembler: load a .bin image.' }] };
-    }
     const bytes = utf8Encoder.encode(editor.value);
     const cap = M._zw_source_capacity();
     if (bytes.length > cap) {
