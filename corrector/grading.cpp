@@ -45,7 +45,10 @@ std::string endText(const RunOutcome& run) {
 RunOutcome runCase(const Case& c, const std::uint8_t* image, std::size_t size) {
     RunOutcome run;
     ProcessorState& cpu = run.cpu;
-    simulator::powerOn(cpu, image, size);
+    // An empty image may come as a null pointer, which the loader's copy
+    // must not be handed even for 0 bytes.
+    static const std::uint8_t kNoByte = 0;
+    simulator::powerOn(cpu, size > 0 ? image : &kNoByte, size);
     // The start clears R0 to R3, as zorvi's does; the presets come after it.
     for (std::uint8_t& r : cpu.REG) r = 0;
     applyPresets(c.presets, cpu);
