@@ -16,8 +16,7 @@ namespace {
 std::vector<std::string> assemblyDiagnostics(const assembler::AssembleResult& a) {
     std::vector<std::string> lines;
     std::string where = "does not assemble";
-    if (a.errorLine > 0 && static_cast<std::size_t>(a.errorLine) <= a.sourceLineOf.size())
-        where += ": the error is on line " + std::to_string(a.sourceLineOf[a.errorLine - 1]);
+    if (a.errorSourceLine > 0) where += ": the error is on line " + std::to_string(a.errorSourceLine);
     lines.push_back(where);
     std::size_t start = 0;
     while (start < a.console.size()) {
