@@ -154,7 +154,6 @@ std::vector<MemoryBlock> memoryBlocks(const toml::node& node, const std::string&
         const int address = numberKey(key, 255, "address");
         block.address = static_cast<std::uint8_t>(address);
         block.bytes = byteList(value, what + "." + std::string(key.str()));
-        block.line = static_cast<int>(key.source().begin.line);
         if (block.bytes.empty()) fail(value.source(), what + "." + std::string(key.str()) + " holds no byte");
         if (address + block.bytes.size() > 256)
             fail(key.source(), what + "." + std::string(key.str()) + ": " + std::to_string(block.bytes.size()) +

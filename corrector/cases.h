@@ -31,7 +31,6 @@ const char* endName(End end);
 struct MemoryBlock {
     std::uint8_t address = 0;
     std::vector<std::uint8_t> bytes;  // address + size never passes 256
-    int line = 0;                     // where the cases file wrote it
 };
 
 // The machine a case starts from: powered on with the submission's image,
