@@ -12,13 +12,16 @@
 # the one command that installs them and fails.
 set -euo pipefail
 
-build_packages=(cmake g++ make)
+build_packages=(
+  cmake g++ make
+  libtomlplusplus-dev nlohmann-json3-dev   # zorviCorrector: cases files (TOML), results.json
+)
 all_packages=(
   "${build_packages[@]}"
   libgtest-dev                # the unit and end-to-end tests
   clang libclang-rt-dev       # the libFuzzer targets (tests/fuzz)
   groff                       # the test that the manual pages format cleanly
-  nlohmann-json3-dev libtomlplusplus-dev libedit-dev tmux   # for work under way
+  libedit-dev tmux            # for work under way
 )
 # The page's cores built to WebAssembly (emscripten, whose optimiser runs
 # on node with Debian's acorn), and the headless browser of its tests.
