@@ -57,3 +57,21 @@ test('every example from the menu assembles in the page to the image zorviEnsamb
   }
   assert.deepEqual(page.errors, []);
 });
+
+test('a code that is no instruction ends the run as in zorvi', async () => {
+  // MOV 5,R0, then code 80, which is no instruction.
+  const bin = Buffer.from([208, 5, 80, 170]);
+  const native = h.nativeRun(bin, 1);
+  const page = await h.openPage(browser);
+  await h.loadFile(page, 'bad.bin', bin);
+  await h.waitState(page, 'idle');
+  await page.click('#run');
+  await h.waitState(page, 'unimplemented');
+  assert.ok((await traceText(page)).equals(native));
+  assert.equal(await h.number(page, 'reg-R0'), 5);
+  assert.equal(await h.number(page, 'reg-PC'), 3);
+  assert.equal(await page.isDisabled('#step'), true);
+  await page.click('#step-back');
+  assert.equal(await h.machineState(page), 'paused');
+  assert.equal(await h.number(page, 'reg-PC'), 2);
+});

@@ -121,14 +121,15 @@ function nativeAssemble(source) {
   return { bin, stdout: r.stdout, status: r.status };
 }
 
-// The native simulator on an image (bytes): its whole output.
-function nativeRun(bin) {
+// The native simulator on an image (bytes): its whole output. `status` is
+// the exit status the run must end with.
+function nativeRun(bin, status = 0) {
   const dir = tempDir('zorvi-web-run-');
   const file = path.join(dir, 'image.bin');
   fs.writeFileSync(file, bin);
   const r = spawnSync(path.join(NATIVE, 'simulator', 'zorvi'), [file], { cwd: dir, timeout: 60000, maxBuffer: 1 << 28 });
   fs.rmSync(dir, { recursive: true, force: true });
-  if (r.status !== 0) throw new Error(`zorvi ended with ${r.status} ${r.signal || ''}`);
+  if (r.status !== status) throw new Error(`zorvi ended with ${r.status} ${r.signal || ''}`);
   return r.stdout;
 }
 
