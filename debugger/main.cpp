@@ -14,6 +14,7 @@
 #include <string>
 
 #include "session.h"
+#include "standard_descriptors.h"
 #include "text.h"
 #include "zorvi/exit_status.h"
 
@@ -131,6 +132,7 @@ void runTerminal(Session& session, StdoutSink& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zorvi::ensureStandardDescriptors();
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         usage(stdout);
         return std::fflush(stdout) == 0 ? zorvi::exit_status::kOk : zorvi::exit_status::kFailure;
