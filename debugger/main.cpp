@@ -116,9 +116,12 @@ void runTerminal(Session& session, StdoutSink& out) {
     using_history();
     while (!session.quitRequested()) {
         std::fflush(stdout);
+        interrupted = 0;
         char* got = readline(kPrompt);
         if (got == nullptr) {
             std::fputs("\n", stdout);
+            // Ctrl-C at the prompt drops the line typed so far, as a shell does.
+            if (interrupted != 0) continue;
             break;
         }
         const std::string line(got);
