@@ -27,7 +27,7 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     // prefix filled in, and every file it names there is installed.
     const std::string docDir = prefix.file("share/doc/zorvi");
     const std::string placeholder = "@ZORVI_DOC_DIR@";
-    for (const char* page : {"zorvi.1", "zorviEnsamblador.1", "tralvo.1"}) {
+    for (const char* page : {"zorvi.1", "zorviEnsamblador.1", "tralvo.1", "zorviDepurador.1"}) {
         SCOPED_TRACE(page);
         const std::string installed = readFile(prefix.file("share/man/man1/") + page);
         std::string expected = readFile(source + "/docs/man/" + page + ".in");
@@ -47,6 +47,7 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     }
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/language.md")), readFile(source + "/docs/language.md"));
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/instruction-set.md")), readFile(source + "/docs/instruction-set.md"));
+    EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/debugger.md")), readFile(source + "/docs/debugger.md"));
     const std::string example = prefix.file("share/doc/zorvi/examples/countdown.asm");
     ASSERT_TRUE(fileExists(example));
 
