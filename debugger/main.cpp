@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "session.h"
 #include "standard_descriptors.h"
@@ -111,9 +112,29 @@ void runScript(Session& session, std::FILE* in, StdoutSink& out) {
     }
 }
 
+// Tab completes a command name in the first word, and nothing else (not
+// file names, which is what libedit would complete).
+char* nextCommandName(const char* text, int state) {
+    static const std::vector<std::string> names = zorvi::debugger::commandNames();
+    static std::size_t at = 0;
+    if (state == 0) at = 0;
+    const std::size_t len = std::strlen(text);
+    while (at < names.size()) {
+        const std::string& name = names[at++];
+        if (name.compare(0, len, text) == 0) return strdup(name.c_str());
+    }
+    return nullptr;
+}
+
+char** completeCommand(const char* text, int start, int) {
+    rl_attempted_completion_over = 1;
+    return start == 0 ? rl_completion_matches(text, nextCommandName) : nullptr;
+}
+
 // Commands from a terminal, with libedit's line editing and history.
 void runTerminal(Session& session, StdoutSink& out) {
     using_history();
+    rl_attempted_completion_function = completeCommand;
     while (!session.quitRequested()) {
         std::fflush(stdout);
         interrupted = 0;

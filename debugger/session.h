@@ -48,6 +48,10 @@ private:
     std::string text_;
 };
 
+// The full names of the commands, in the order help lists them (for a
+// host's completion).
+std::vector<std::string> commandNames();
+
 class Session {
 public:
     explicit Session(Program program, SessionOptions options = {});

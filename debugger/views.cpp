@@ -75,6 +75,12 @@ constexpr HelpEntry kHelp[] = {
 
 }  // namespace
 
+std::vector<std::string> commandNames() {
+    std::vector<std::string> names;
+    for (const HelpEntry& e : kHelp) names.emplace_back(e.name);
+    return names;
+}
+
 std::string Session::instructionLine(const std::uint8_t* memory, int address) const {
     std::string s = text::three(address) + "  " + text::instruction(memory, address);
     const int line = program_.lineAt(address);

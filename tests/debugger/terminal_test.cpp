@@ -1,6 +1,6 @@
 // zorviDepurador in a real terminal: a tmux pane that a user's keys reach
 // through send-keys, read back with capture-pane. Line editing, history,
-// Ctrl-C during a run and at the prompt, and Ctrl-D to leave.
+// completion, Ctrl-C during a run and at the prompt, and Ctrl-D to leave.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -90,6 +90,11 @@ TEST(Terminal, LineEditingHistoryAndInterruptsInATmuxPane) {
     // A typing mistake mended with the cursor keys and backspace.
     pane.keys({"rgs", "Left", "Left", "e", "End", "z", "BSpace", "Enter"});
     ASSERT_TRUE(pane.shows("(zdb) regs\nR0 001  R1 000  R2 000  R3 000  PC 000  SP 255\n")) << pane.screen();
+
+    // Tab completes a command name.
+    pane.keys({"fin", "Tab", "Enter"});
+    ASSERT_TRUE(pane.shows("(zdb) finish\nNot inside a call: every CALL run so far has had its RET.\n"))
+        << pane.screen();
 
     // Without a step limit only Ctrl-C stops the endless loop; the session
     // goes on after it.
