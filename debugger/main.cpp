@@ -25,6 +25,8 @@ using zorvi::debugger::Session;
 using zorvi::debugger::TextSink;
 
 constexpr char kPrompt[] = "(zdb) ";
+// Source files larger than this are refused rather than read.
+constexpr std::size_t kMaxSourceBytes = 16u << 20;
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -196,12 +198,24 @@ int main(int argc, char** argv) {
         return zorvi::exit_status::kFailure;
     }
 
+    const bool source = zorvi::debugger::looksLikeSource(programName);
     std::string bytes;
     bool more = false;
     // An image is 256 bytes; what follows them is never loaded.
-    if (!readFile(programName, 256, bytes, more))
+    if (!readFile(programName, source ? kMaxSourceBytes : 256, bytes, more))
         return fail(std::string("cannot read ") + programName + ": " + std::strerror(errno) + ".");
-    zorvi::debugger::Program program = zorvi::debugger::imageProgram(programName, bytes);
+    if (source && more) return fail(std::string("cannot read ") + programName + ": larger than 16 MiB.");
+    zorvi::debugger::Program program;
+    if (source) {
+        zorvi::debugger::SourceLoad load = zorvi::debugger::sourceProgram(programName, bytes);
+        if (!load.ok) {
+            std::fprintf(stdout, "%s does not assemble:\n%s", programName, load.errors.c_str());
+            return std::fflush(stdout) == 0 ? zorvi::exit_status::kAssemblyError : zorvi::exit_status::kFailure;
+        }
+        program = std::move(load.program);
+    } else {
+        program = zorvi::debugger::imageProgram(programName, bytes);
+    }
 
     std::FILE* in = stdin;
     if (commands != nullptr) {

@@ -24,6 +24,12 @@ std::vector<std::string> linesOf(std::string_view source) {
     return lines;
 }
 
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
 }  // namespace
 
 SourceLoad sourceProgram(std::string name, std::string_view source) {
@@ -45,12 +51,9 @@ SourceLoad sourceProgram(std::string name, std::string_view source) {
             if (line.find("ERROR") != std::string_view::npos) load.errors += std::string(line) + "\n";
             start = end + 1;
         }
-        const int at = result.errorLine;
-        if (at >= 1 && static_cast<std::size_t>(at) <= result.sourceLineOf.size()) {
-            const int line = result.sourceLineOf[static_cast<std::size_t>(at) - 1];
-            load.errors += "The assembly stopped at line " + std::to_string(line) + ": " +
-                           std::string(p.lineText(line)) + "\n";
-        }
+        if (result.errorSourceLine != 0)
+            load.errors += "The assembly stopped at line " + std::to_string(result.errorSourceLine) + ": " +
+                           std::string(trimmed(p.lineText(result.errorSourceLine))) + "\n";
         return load;
     }
     load.ok = true;

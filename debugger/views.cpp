@@ -175,7 +175,9 @@ void Session::writeList(const Words& words, TextSink& out) const {
         if (a + size <= center) shown.push_back(a);
     }
     if (shown.size() > static_cast<std::size_t>(kBefore)) shown.erase(shown.begin(), shown.end() - kBefore);
+    // With source, the listing ends where the assembled program does.
     for (int a = center, n = 0; a < kMemorySize && n < kFromCenter; ++n) {
+        if (program_.hasSource && a != center && program_.lineAt(a) == 0) break;
         shown.push_back(a);
         a += codeInfo(cpu_.memoria[a]).size;
     }

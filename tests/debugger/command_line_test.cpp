@@ -94,6 +94,24 @@ TEST(CommandLine, InputEndsTheSessionWhereverItEnds) {
               "(zdb) \n");
 }
 
+// A source that does not assemble: the assembler's error line, the source
+// line it stopped at, status 1, and no session; nothing is written beside it.
+TEST(CommandLine, ASourceThatDoesNotAssembleIsRefusedWithItsError) {
+    TempDir dir;
+    writeFile(dir.file("Bad.ASM"), "        mov 5,r0\n        frob r1\n        stop\n        end\n");
+    RunOptions options;
+    options.cwd = dir.path();
+    options.input = "step\n";
+    const RunResult r = runProgram(ZORVI_DEBUGGER_BIN, {"Bad.ASM"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Bad.ASM does not assemble:\n"
+              "ERROR CODIGO  ****ERROR  001  FROB R1\n"
+              "The assembly stopped at line 2: frob r1\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(testsupport::snapshotDir(dir.path()).size(), 1u);
+}
+
 TEST(CommandLine, AnOutputThatCannotBeWrittenEndsWith255) {
     TempDir dir;
     writeFile(dir.file("p.bin"), "\xaa");

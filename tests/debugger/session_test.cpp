@@ -183,3 +183,56 @@ TEST(Restart, StartsAgainWithBreakpointsAndInputsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Addresses in a source program: labels and variables in any case, lines
+// (a comment or label line stands for the next instruction), and the ways
+// each can be wrong.
+TEST(SourceAddresses, ResolveToTheAddressOrSayWhyNot) {
+    const char* source =
+        "/ table\n"         // 1
+        "$BIG 300\n"        // 2
+        "$SMALL 7\n"        // 3
+        "        mov 1,r0\n"  // 4: 000
+        "#again\n"          // 5
+        "        inc r0\n"  // 6: 002
+        "        jmp #again\n"  // 7: 003
+        "        end\n"     // 8
+        "\n";               // 9
+    zorvi::debugger::SourceLoad load = zorvi::debugger::sourceProgram("t.asm", source);
+    ASSERT_TRUE(load.ok) << load.errors;
+    Session s(std::move(load.program));
+    const struct {
+        const char* command;
+        const char* said;
+    } kCases[] = {
+        {"break #AGAIN", "Breakpoint 1 at 002, line 6.\n"},
+        {"break #again", "Breakpoint 2 at 002, line 6.\n"},
+        {"break :5", "Breakpoint 3 at 002, line 6.\n"},
+        {"break :1", "Breakpoint 4 at 000, line 4.\n"},
+        {"break $small", "Breakpoint 5 at 007.\n"},
+        {"break :8", "No instruction at or after line 8.\n"},
+        {"break :10", "Line 10 is past the end of t.asm (9 lines).\n"},
+        {"break :0", "Bad line \":0\": write :LINE with a line number from 1.\n"},
+        {"break :x", "Bad line \":x\": write :LINE with a line number from 1.\n"},
+        {"break :", "Bad line \":\": write :LINE with a line number from 1.\n"},
+        {"break $BIG", "\"$BIG\" is 300, which is no address.\n"},
+        {"break #", "No label \"#\" in t.asm.\n"},
+        {"break $NOPE", "No variable \"$NOPE\" in t.asm.\n"},
+        {"delete", "Deleted all 5 breakpoints and watchpoints.\n"},
+        {"break :6", "Breakpoint 6 at 002, line 6.\n"},
+        // Both reasons are told.
+        {"until #again", "Reached 002.\nBreakpoint 6 at 002.\nStep 1 (000 MOV 001,R0): R0 000 -> 001\n"
+                         "=> 002  INC R0             line 6: inc r0\n"},
+        {"list", "   000  MOV 001,R0         line 4: mov 1,r0\n"
+                 "=>*002  INC R0             line 6: inc r0\n"
+                 "   003  JMP 002            line 7: jmp #again\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(s.execute(c.command), c.said);
+    }
+}
+
+}  // namespace

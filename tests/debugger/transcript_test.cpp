@@ -35,6 +35,9 @@ const std::vector<Transcript> kTranscripts = {
     {"image_inputs", "io.bin", {}},
     {"unimplemented", "unimplemented.bin", {}},
     {"max_steps", "endless.bin", {"--max-steps", "50"}},
+    {"source_countdown", "countdown.asm", {}},
+    {"source_calls", "calls.asm", {}},
+    {"source_inputs", "io.asm", {}},
 };
 
 class TranscriptTest : public ::testing::TestWithParam<Transcript> {};

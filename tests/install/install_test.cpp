@@ -70,6 +70,18 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     EXPECT_EQ(readFile(work.file("file.asm")),
               "        MOV 005,R0\n/DIREC_002\n        OUT 000\n        DEC R0\n        JNZ 002\n        STOP\n"
               "        END\n\n");
+
+    // The debugger on the installed source and on the image, to the same STOP.
+    RunOptions debug = inWork;
+    debug.input = "continue\n";
+    for (const std::string& program : {example, std::string("countdown.bin")}) {
+        SCOPED_TRACE(program);
+        const RunResult debugged = runProgram(bin + "zorviDepurador", {program}, debug);
+        EXPECT_EQ(debugged.status, 0) << debugged.err;
+        EXPECT_NE(debugged.out.find("\nProgram stopped: STOP at 007.\nStep 16 (005 JNZ 002): no change\n"),
+                  std::string::npos)
+            << debugged.out;
+    }
 }
 
 }  // namespace
