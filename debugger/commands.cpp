@@ -214,13 +214,19 @@ bool Session::resolveAddress(std::string_view word, std::uint8_t& address, TextS
     return true;
 }
 
+bool Session::roomForPoint(TextSink& out) const {
+    if (points_.size() < kMaxPoints) return true;
+    out.write("At most " + std::to_string(kMaxPoints) + " breakpoints and watchpoints: delete some first.\n");
+    return false;
+}
+
 void Session::cmdBreak(const Words& words, TextSink& out) {
     if (words.size() != 2) {
         out.write("break needs one address: break ADDR (a number, #LABEL or :LINE).\n");
         return;
     }
     std::uint8_t address = 0;
-    if (!resolveAddress(words[1], address, out)) return;
+    if (!resolveAddress(words[1], address, out) || !roomForPoint(out)) return;
     Point p;
     p.number = nextPoint_++;
     p.kind = PointKind::kBreak;
@@ -236,7 +242,7 @@ void Session::cmdBreak(const Words& words, TextSink& out) {
 void Session::cmdWatch(const Words& words, TextSink& out) {
     Point p;
     if (words.size() == 3 && is(words[1], {"port"})) {
-        if (!portOf(words[2], p.where, out)) return;
+        if (!portOf(words[2], p.where, out) || !roomForPoint(out)) return;
         p.kind = PointKind::kWatchPort;
         p.number = nextPoint_++;
         points_.push_back(p);
@@ -248,7 +254,7 @@ void Session::cmdWatch(const Words& words, TextSink& out) {
         out.write("watch needs an address or a port: watch ADDR, watch port P.\n");
         return;
     }
-    if (!resolveAddress(words[1], p.where, out)) return;
+    if (!resolveAddress(words[1], p.where, out) || !roomForPoint(out)) return;
     p.kind = PointKind::kWatchMemory;
     p.number = nextPoint_++;
     points_.push_back(p);

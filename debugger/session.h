@@ -22,6 +22,9 @@ inline constexpr std::size_t kHistorySteps = 10000;
 // The longest free run (continue, until, finish, next) unless --max-steps
 // says otherwise.
 inline constexpr std::uint64_t kDefaultMaxSteps = 1000000;
+// Breakpoints and watchpoints that can be set at once (each step looks at
+// every one of them).
+inline constexpr std::size_t kMaxPoints = 1000;
 // Counts that step, next and reverse-step accept.
 inline constexpr std::uint64_t kMaxCount = 1000000000;
 
@@ -114,6 +117,8 @@ private:
     // Resolves an address word: a number, #LABEL or :LINE. False after an
     // error message.
     bool resolveAddress(std::string_view word, std::uint8_t& address, TextSink& out) const;
+    // False, after saying so, when no more breakpoints or watchpoints fit.
+    bool roomForPoint(TextSink& out) const;
 
     // views.cpp
     void writeRegisters(TextSink& out) const;

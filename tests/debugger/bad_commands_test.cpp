@@ -120,6 +120,18 @@ TEST(BadCommands, ALineTooLongIsRefusedWhole) {
               "#LABEL, $VARIABLE or :LINE.\n");
 }
 
+TEST(BadCommands, BreakpointsAndWatchpointsStopAtAThousand) {
+    Session s(calls());
+    EXPECT_EQ(s.execute("break 4"), "Breakpoint 1 at 004.\n");
+    for (int i = 1; i < 1000; ++i) s.execute("");  // the empty line repeats break 4
+    const std::string full = "At most 1000 breakpoints and watchpoints: delete some first.\n";
+    EXPECT_EQ(s.execute("break 5"), full);
+    EXPECT_EQ(s.execute("watch 5"), full);
+    EXPECT_EQ(s.execute("watch port 1"), full);
+    EXPECT_EQ(s.execute("delete 1000"), "Deleted breakpoint 1000.\n");
+    EXPECT_EQ(s.execute("watch port 1"), "Watchpoint 1001: port 1 (now 000).\n");
+}
+
 TEST(BadCommands, ARepeatedEmptyLineRepeatsTheErrorToo) {
     Session s(calls());
     EXPECT_EQ(s.execute(""), "");
