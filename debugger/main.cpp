@@ -4,10 +4,10 @@
 // pipe or the --commands file, echoing each after the prompt so that a
 // script's transcript reads as a terminal would show it.
 #include <editline/readline.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,6 @@
 // stop.
 #include "session.h"
 
-#include <cstdio>
 
 #include "text.h"
 
