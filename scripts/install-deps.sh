@@ -15,13 +15,14 @@ set -euo pipefail
 build_packages=(
   cmake g++ make
   libtomlplusplus-dev nlohmann-json3-dev   # zorviCorrector: cases files (TOML), results.json
+  libedit-dev                 # line editing and history in zorviDepurador
 )
 all_packages=(
   "${build_packages[@]}"
   libgtest-dev                # the unit and end-to-end tests
   clang libclang-rt-dev       # the libFuzzer targets (tests/fuzz)
   groff                       # the test that the manual pages format cleanly
-  libedit-dev tmux            # for work under way
+  tmux                        # the test of zorviDepurador in a real terminal
 )
 # The page's cores built to WebAssembly (emscripten, whose optimiser runs
 # on node with Debian's acorn), and the headless browser of its tests.
