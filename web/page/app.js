@@ -30,6 +30,7 @@
   let loaded = false;            // an image is in the machine
   let imageBytes = null;         // the image as assembled or loaded (for Save .bin)
   let lineOfAddress = null;      // Int32Array(256): source line of the instruction at each address, or 0
+  let assembledText = null;      // the editor's text that lineOfAddress belongs to
   let breakpointLines = new Set();
   let errorLines = new Map();    // source line -> { severity, message } of its first diagnostic (errors first)
   let currentLine = 0;
@@ -272,6 +273,7 @@
       return;
     }
     lineOfAddress = result.lineOfAddress;
+    assembledText = editor.value;
     loadImage(result.image);
     setMode('idle');
     render();
@@ -520,7 +522,10 @@
     setValue($('steps'), steps, steps.toLocaleString('en'), false);
     $('current-instruction').textContent = loaded ? describeCurrent(now) : '';
     requestTraceRender();
-    const line = loaded && lineOfAddress ? lineOfAddress[now[VIEW.pc]] : 0;
+    // The line map holds for the text that was assembled, not for later edits.
+    const edited = lineOfAddress !== null && editor.value !== assembledText;
+    $('source-edited').hidden = !edited;
+    const line = loaded && lineOfAddress && !edited ? lineOfAddress[now[VIEW.pc]] : 0;
     if (line !== currentLine) {
       currentLine = line;
       renderEditor();
@@ -600,6 +605,7 @@
         stopRun();
         programName = name;
         lineOfAddress = null;
+        assembledText = null;
         loadImage(bytes);
         setMode('idle');
         render();
@@ -717,7 +723,7 @@
     });
     for (const tab of ['tab-trace', 'tab-disassembly', 'tab-assembler']) $(tab).addEventListener('click', () => showTab(tab));
 
-    editor.addEventListener('input', () => { renderEditor(); scheduleCheck(); });
+    editor.addEventListener('input', () => { renderEditor(); scheduleCheck(); render(); });
     editor.addEventListener('scroll', syncScroll);
     // Tab types a tab in the editor; Esc first lets Tab move the focus on.
     let tabMovesFocus = false;

@@ -47,6 +47,12 @@ test('Step runs one instruction, highlights what it changed and the line of the 
   const trace = await h.traceText(page);
   assert.match(trace, /OP=193\tPC=000\t JMP 6\n/);
   assert.match(trace, /OP=208\tPC=006\t MOV 2,R0\n/);
+  // An edit after Assemble: the line map no longer holds, and the page says so.
+  assert.equal(await page.isHidden('#source-edited'), true);
+  await page.$eval('#editor', (el) => { el.focus(); el.setSelectionRange(0, 0); });
+  await page.keyboard.type('/ a new first line\n');
+  assert.equal(await page.isVisible('#source-edited'), true);
+  assert.equal(await page.locator('#gutter .ln.current').count(), 0);
 });
 
 test('a breakpoint set by clicking a line number holds the run before that line; Run goes on from it', async () => {
