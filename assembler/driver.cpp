@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "preprocessor.h"
-#include "report.h"
+#include "diagnostics_output.h"
 #include "run.h"
 #include "zorvi/exit_status.h"
 

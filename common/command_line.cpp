@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "edit_distance.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -7,8 +9,6 @@
 namespace zorvi {
 
 namespace {
-
-constexpr std::size_t kCompared = 32;
 
 const OptionSpec* find(const char* word, const OptionSpec* options, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
@@ -82,25 +82,6 @@ int warnUnknownOptions(std::FILE* err, const char* program, int argc, const char
 
 void reportOpenFailure(std::FILE* err, const char* program, const char* file, int errnum) {
     std::fprintf(err, "%s: %s: %s\n", program, file, std::strerror(errnum));
-}
-
-int editDistance(std::string_view a, std::string_view b) {
-    a = a.substr(0, std::min(a.size(), kCompared));
-    b = b.substr(0, std::min(b.size(), kCompared));
-    const std::size_t n = a.size(), m = b.size();
-    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1, 0));
-    for (std::size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
-    for (std::size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
-    for (std::size_t i = 1; i <= n; ++i) {
-        for (std::size_t j = 1; j <= m; ++j) {
-            int best = std::min(d[i - 1][j], d[i][j - 1]) + 1;
-            best = std::min(best, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1));
-            if (i >= 2 && j >= 2 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                best = std::min(best, d[i - 2][j - 2] + 1);
-            d[i][j] = best;
-        }
-    }
-    return d[n][m];
 }
 
 }  // namespace zorvi

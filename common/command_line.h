@@ -25,9 +25,4 @@ int warnUnknownOptions(std::FILE* err, const char* program, int argc, const char
 // "PROGRAM: FILE: REASON" with the reason the system gives for `errnum`.
 void reportOpenFailure(std::FILE* err, const char* program, const char* file, int errnum);
 
-// Edits (insertions, deletions, substitutions, swaps of two neighbours) that
-// turn one word into the other; long words are compared on their first 32
-// characters.
-int editDistance(std::string_view a, std::string_view b);
-
 }  // namespace zorvi

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.h"
+#include "edit_distance.h"
 
 namespace zorvi::assembler::diag {
 

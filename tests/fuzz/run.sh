@@ -37,7 +37,7 @@ gather_seeds() {  # gather_seeds <dir> <pattern> <source dir>...
   done
 }
 gather_seeds build/fuzz/seeds/assembler '*.asm' examples tests/fixtures/assembler \
-  tests/fixtures/disassembler tests/fuzz/corpus/assembler
+  tests/fixtures/diagnostics tests/fixtures/disassembler tests/fuzz/corpus/assembler
 gather_seeds build/fuzz/seeds/images '*.bin' examples tests/fixtures/simulator \
   tests/fixtures/disassembler tests/fuzz/corpus/images
 declare -A seeds=([assembler]=assembler [simulator]=images [disassembler]=images)

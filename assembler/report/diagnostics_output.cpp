@@ -1,4 +1,4 @@
-#include "report.h"
+#include "diagnostics_output.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,36 @@
+// How far apart two words are, for the "did you mean" of every program:
+// the edits (insertions, deletions, substitutions, swaps of two neighbours)
+// that turn one into the other. Header only, so that every front end that
+// builds its own list of sources gets it with the header.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace zorvi {
+
+// Long words are compared on their first 32 characters, which bounds the
+// work on any input.
+inline int editDistance(std::string_view a, std::string_view b) {
+    constexpr std::size_t kCompared = 32;
+    a = a.substr(0, std::min(a.size(), kCompared));
+    b = b.substr(0, std::min(b.size(), kCompared));
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
+    for (std::size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (std::size_t j = 1; j <= m; ++j) {
+            int best = std::min(d[i - 1][j], d[i][j - 1]) + 1;
+            best = std::min(best, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1));
+            if (i >= 2 && j >= 2 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                best = std::min(best, d[i - 2][j - 2] + 1);
+            d[i][j] = best;
+        }
+    }
+    return d[n][m];
+}
+
+}  // namespace zorvi
