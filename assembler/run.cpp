@@ -57,9 +57,11 @@ AssembleResult assemble(std::string_view source, const AssembleOptions& options)
     resultado(*st, r);
     r.console = std::move(st->out);
     r.intermediate = std::move(st->pfasm);
-    DiagnoseOptions diagnoseOptions;
-    diagnoseOptions.seedErrorLine = r.errorLine;
-    r.diagnostics = diagnose(source, diagnoseOptions);
+    if (options.withDiagnostics) {
+        DiagnoseOptions diagnoseOptions;
+        diagnoseOptions.seedErrorLine = r.errorLine;
+        r.diagnostics = diagnose(source, diagnoseOptions);
+    }
     return r;
 }
 

@@ -57,6 +57,7 @@ int warnUnknownOptions(std::FILE* err, const char* program, int argc, const char
             int best = 3;
             bool tie = false;
             for (std::size_t k = 0; k < count; ++k) {
+                if (!lengthsWithin(word, options[k].name, best)) continue;
                 const int d = editDistance(word, options[k].name);
                 if (d >= length) continue;
                 if (d < best) {

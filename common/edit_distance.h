@@ -7,18 +7,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
 namespace zorvi {
 
 // Long words are compared on their first 32 characters, which bounds the
-// work on any input.
+// work on any input; no memory is allocated.
 inline int editDistance(std::string_view a, std::string_view b) {
     constexpr std::size_t kCompared = 32;
     a = a.substr(0, std::min(a.size(), kCompared));
     b = b.substr(0, std::min(b.size(), kCompared));
     const std::size_t n = a.size(), m = b.size();
-    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1, 0));
+    int d[kCompared + 1][kCompared + 1];
     for (std::size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
     for (std::size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
     for (std::size_t i = 1; i <= n; ++i) {
@@ -31,6 +30,13 @@ inline int editDistance(std::string_view a, std::string_view b) {
         }
     }
     return d[n][m];
+}
+
+// Whether the words can be at most `limit` edits apart: no nearer than the
+// difference of their lengths. A cheap test before editDistance.
+inline bool lengthsWithin(std::string_view a, std::string_view b, int limit) {
+    const std::size_t n = a.size(), m = b.size();
+    return (n > m ? n - m : m - n) <= static_cast<std::size_t>(limit);
 }
 
 }  // namespace zorvi

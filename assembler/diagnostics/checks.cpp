@@ -5,7 +5,11 @@
 // when the passes reject it; the message then comes from the source as the
 // user wrote it (what is wrong, where, and what would be right).
 #include <algorithm>
+#include <array>
+#include <map>
 #include <optional>
+#include <set>
+#include <unordered_map>
 
 #include "instruction_set.h"
 #include "instruction_shape.h"
@@ -21,13 +25,30 @@ namespace {
 enum class Kind { kComment, kBlank, kVariable, kLabel, kInstruction };
 enum class Verdict { kOk, kSkipped, kEnd, kName, kTable, kCode, kOperand, kMemory, kUndefinedLabel };
 
+// The template lookups of the passes (buscarCode1 and buscarCode2), by hash:
+// the code of a template among the one-byte or the two-byte instructions,
+// kCodeEnd for END, or -1.
+int templateCode(const std::string& text, bool twoByte) {
+    static const auto table = [] {
+        std::unordered_map<std::string, int> codes[2];
+        for (const InstructionRow& row : kInstructionRows)
+            codes[row.code >= kFirstTwoByteCode ? 1 : 0].emplace(row.sourceTemplate, row.code);
+        codes[0].emplace("END", kCodeEnd);
+        codes[1].emplace("END", kCodeEnd);
+        return std::array<std::unordered_map<std::string, int>, 2>{codes[0], codes[1]};
+    }();
+    const auto& codes = table[twoByte ? 1 : 0];
+    const auto found = codes.find(text);
+    return found == codes.end() ? -1 : found->second;
+}
+
 bool isError(Verdict v) { return v != Verdict::kOk && v != Verdict::kSkipped && v != Verdict::kEnd; }
 
 struct ReadResult {
     Kind kind = Kind::kBlank;
     Verdict verdict = Verdict::kOk;
     bool read = false;        // reached by the passes (before END)
-    std::string text;         // the read without its last character
+    std::string_view text;    // the read without its last character (in the model)
     std::string name;         // a definition's name, or an instruction's label reference
     int nameLength = 0;       // characters of that name, counted up to 20
     std::int32_t value = 0;   // a definition's value, or the operand value
@@ -105,6 +126,7 @@ public:
     Checker(const SourceModel& model, const DiagnoseOptions& options) : m_(model), options_(options) {}
 
     std::vector<Diagnostic> run() {
+        indexDefinitions();
         firstWalk();
         secondWalk();
         for (std::size_t r = 0; r < results_.size(); ++r)
@@ -138,13 +160,12 @@ private:
         bool overflow = false;
         for (std::size_t r = 0; r < m_.reads.size(); ++r) {
             ReadResult& res = results_[r];
-            const std::string& t = m_.reads[r].text;
             if (endRead_ >= 0) {
-                classifyRead(res, t);
+                classifyRead(res, r);
                 continue;
             }
             res.read = true;
-            classifyRead(res, t);
+            classifyRead(res, r);
             if (res.kind == Kind::kVariable || res.kind == Kind::kLabel) {
                 define(res, r, coi);
             } else if (res.kind == Kind::kInstruction) {
@@ -169,23 +190,26 @@ private:
         }
     }
 
-    void classifyRead(ReadResult& res, const std::string& read) {
-        if (!read.empty() && read[0] == '/') {
+    void classifyRead(ReadResult& res, std::size_t r) {
+        bool lineFeed = false;
+        const std::string_view body = m_.readText(r, lineFeed);
+        if (!body.empty() && body[0] == '/') {
             res.kind = Kind::kComment;
             return;
         }
-        if (read.size() < 2) {
+        if (body.size() + (lineFeed ? 1 : 0) < 2) {
             res.kind = Kind::kBlank;
             return;
         }
-        res.text = read.substr(0, read.size() - 1);
+        // The pass drops the read's last character, normally its line feed.
+        res.text = lineFeed ? body : body.substr(0, body.size() - 1);
         res.kind = res.text[0] == '$' ? Kind::kVariable : res.text[0] == '#' ? Kind::kLabel : Kind::kInstruction;
     }
 
     void define(ReadResult& res, std::size_t r, int coi) {
-        const std::string& t = res.text;
+        const std::string_view t = res.text;
         res.nameLength = countName(t, 0);
-        res.name = t.substr(0, static_cast<std::size_t>(std::min(res.nameLength, kCollectSize - 1)));
+        res.name = std::string(t.substr(0, static_cast<std::size_t>(std::min(res.nameLength, kCollectSize - 1))));
         if (res.nameLength > kMaxNameLength) {
             res.verdict = Verdict::kName;
             failedNames_.push_back(res.name);
@@ -193,7 +217,7 @@ private:
         }
         const std::size_t n = static_cast<std::size_t>(res.nameLength);
         if (res.kind == Kind::kVariable)
-            res.value = n >= t.size() ? 0 : readDecimal(std::string_view(t).substr(n + 1));
+            res.value = n >= t.size() ? 0 : readDecimal(t.substr(n + 1));
         else
             res.value = coi;
         if (table_.size() >= static_cast<std::size_t>(kMaxNames)) {
@@ -205,7 +229,7 @@ private:
     }
 
     void instruction(ReadResult& res, int coi) {
-        const std::string& t = res.text;
+        const std::string_view t = res.text;
         int n = 0;
         while (n < kCollectSize && 1 + static_cast<std::size_t>(n) < t.size() &&
                isMnemonicChar(static_cast<unsigned char>(t[1 + static_cast<std::size_t>(n)])))
@@ -218,12 +242,12 @@ private:
             res.verdict = Verdict::kSkipped;
             return;
         }
-        const std::string mnemonic = t.substr(1, static_cast<std::size_t>(n));
+        const std::string mnemonic(t.substr(1, static_cast<std::size_t>(n)));
         const std::size_t at = 1 + static_cast<std::size_t>(n);
         if (at < t.size() && t[at] == '#') {
             res.labelOperand = true;
             res.nameLength = countName(t, at);
-            res.name = t.substr(at, static_cast<std::size_t>(std::min(res.nameLength, kCollectSize - 1)));
+            res.name = std::string(t.substr(at, static_cast<std::size_t>(std::min(res.nameLength, kCollectSize - 1))));
         } else if (at < t.size() && t[at] == '$') {
             res.valueOperand = true;
             const int length = countName(t, at + 1);
@@ -231,10 +255,10 @@ private:
                 res.verdict = Verdict::kOperand;
                 return;
             }
-            res.value = readDecimal(std::string_view(t).substr(at + 1, static_cast<std::size_t>(length)));
+            res.value = readDecimal(t.substr(at + 1, static_cast<std::size_t>(length)));
         }
         res.address = coi;
-        int code = buscarCode1(mnemonic.c_str());
+        int code = templateCode(mnemonic, false);
         if (code != -1) {
             if (code == kCodeEnd) {
                 res.verdict = Verdict::kEnd;
@@ -245,7 +269,7 @@ private:
             if (coi >= kMemorySize) res.verdict = Verdict::kMemory;
             return;
         }
-        code = buscarCode2(mnemonic.c_str());
+        code = templateCode(mnemonic, true);
         if (code == -1) {
             res.verdict = Verdict::kCode;
             return;
@@ -294,20 +318,33 @@ private:
 
     Definition findDefinition(const std::string& name, bool wantIndented) const {
         Definition found;
+        const auto& index = wantIndented ? indentedDefinitions_ : plainDefinitions_;
+        const auto at = index.find(name);
+        if (at == index.end()) return found;
+        found.piece = at->second;
+        found.indented = wantIndented;
+        found.afterEnd = endRead_ >= 0 && at->second > pieceIndex(static_cast<std::size_t>(endRead_));
+        return found;
+    }
+
+    // Every definition line of the source by its name (the first one of
+    // each name), in the first column and indented.
+    void indexDefinitions() {
         for (std::size_t i = 0; i < m_.pieces.size(); ++i) {
             const Piece& p = m_.pieces[i];
-            if (p.comment) continue;
-            const std::size_t start = wantIndented ? 1 : 0;
-            if (wantIndented && (p.norm.empty() || p.norm[0] != ' ')) continue;
-            if (p.norm.compare(start, name.size(), name) != 0) continue;
-            const std::size_t after = start + name.size();
-            if (after < p.norm.size() && p.norm[after] != ' ') continue;
-            found.piece = static_cast<int>(i);
-            found.indented = wantIndented;
-            found.afterEnd = endRead_ >= 0 && static_cast<int>(i) > pieceIndex(static_cast<std::size_t>(endRead_));
-            return found;
+            if (p.comment || p.norm.empty()) continue;
+            const bool indented = p.norm[0] == ' ';
+            const std::size_t start = indented ? 1 : 0;
+            if (start >= p.norm.size() || (p.norm[start] != '$' && p.norm[start] != '#')) continue;
+            const std::size_t end = p.norm.find(' ', start);
+            const std::string name = p.norm.substr(start, end == std::string::npos ? end : end - start);
+            (indented ? indentedDefinitions_ : plainDefinitions_).emplace(name, static_cast<int>(i));
         }
-        return found;
+        for (std::size_t r = 0; r < m_.reads.size(); ++r) {
+            const int piece = m_.reads[r].piece;
+            if (firstRead_.size() <= static_cast<std::size_t>(piece)) firstRead_.resize(static_cast<std::size_t>(piece) + 1, -1);
+            if (firstRead_[static_cast<std::size_t>(piece)] < 0) firstRead_[static_cast<std::size_t>(piece)] = static_cast<int>(r);
+        }
     }
 
     int lineOfPiece(int piece) const { return m_.pieces[static_cast<std::size_t>(piece)].line; }
@@ -324,6 +361,7 @@ private:
         std::vector<std::string> best;
         int low = 3;
         for (const std::string& n : names) {
+            if (!lengthsWithin(name, n, low)) continue;
             const int d = editDistance(name, n);
             if (d == 0 || d >= static_cast<int>(name.size()) - 1) continue;
             if (d < low) {
@@ -458,7 +496,7 @@ private:
         if (op.token == Token::kCharacter) {
             std::string message = quote(op.text) + " is no number: there are no character constants; write the "
                                                    "character's code in decimal";
-            if (op.text.size() == 3 && op.text[2] == '\'' && op.pos + 1 < p.normToRaw.size()) {
+            if (op.text.size() == 3 && op.text[2] == '\'' && op.pos + 1 < p.norm.size()) {
                 const unsigned char c = static_cast<unsigned char>(p.raw[p.normToRaw[op.pos + 1]]);
                 if (c > 32 && c < 127) message += " (" + std::to_string(c) + ")";
             }
@@ -716,7 +754,7 @@ private:
                 f = Finding{0, continuation + ", and " + quote(p.norm) + " is no instruction"};
             else
                 f->message = continuation + "; " + f->message;
-            brokenLines_.push_back(p.line);
+            brokenLines_.insert(p.line);
         }
         add(Severity::kError, p, f->pos, f->message);
     }
@@ -733,54 +771,44 @@ private:
 
     // ---- Warnings -----------------------------------------------------------
 
+    // What the passes made of a piece: its first read tells.
     std::string becomes(std::size_t pieceIndex) const {
-        std::string what;
-        for (std::size_t r = 0; r < results_.size(); ++r) {
-            if (static_cast<std::size_t>(m_.reads[r].piece) != pieceIndex) continue;
-            const ReadResult& res = results_[r];
-            if (!what.empty()) break;
-            if (!res.read) {
-                what = "which comes after END and is not read";
-                break;
-            }
-            switch (res.kind) {
-                case Kind::kComment: what = "which is a comment"; break;
-                case Kind::kBlank: what = "which is empty"; break;
-                case Kind::kVariable: what = "which defines the variable " + quote(res.name); break;
-                case Kind::kLabel: what = "which defines the label " + quote(res.name); break;
-                case Kind::kInstruction:
-                    if (res.verdict == Verdict::kEnd) what = "which is END";
-                    else if (res.verdict == Verdict::kSkipped) what = "which holds nothing to assemble";
-                    else what = "which is assembled as " + quote(res.text.substr(1)) + " at address " +
-                                std::to_string(res.address);
-                    break;
-            }
+        const int r = pieceIndex < firstRead_.size() ? firstRead_[pieceIndex] : -1;
+        if (r < 0) return "which is empty";
+        const ReadResult& res = results_[static_cast<std::size_t>(r)];
+        if (!res.read) return "which comes after END and is not read";
+        switch (res.kind) {
+            case Kind::kComment: return "which is a comment";
+            case Kind::kBlank: return "which is empty";
+            case Kind::kVariable: return "which defines the variable " + quote(res.name);
+            case Kind::kLabel: return "which defines the label " + quote(res.name);
+            case Kind::kInstruction: break;
         }
-        return what;
+        if (res.verdict == Verdict::kEnd) return "which is END";
+        if (res.verdict == Verdict::kSkipped) return "which holds nothing to assemble";
+        return "which is assembled as " + quote(res.text.substr(1)) + " at address " + std::to_string(res.address);
     }
 
     void longLines() {
-        for (std::size_t l = 0; l < m_.lines.size(); ++l) {
-            const int line = static_cast<int>(l) + 1;
-            if (std::find(brokenLines_.begin(), brokenLines_.end(), line) != brokenLines_.end()) continue;
-            std::string message;
-            const Piece* first = nullptr;
-            int pieces = 1;
-            for (std::size_t i = 0; i < m_.pieces.size(); ++i) {
-                const Piece& p = m_.pieces[i];
-                if (p.line != line || p.offset == 0) continue;
-                ++pieces;
-                if (first != nullptr) continue;
-                first = &p;
-                message = "line longer than 98 characters: from column " + std::to_string(m_.column(line, p.offset)) +
-                          " on it is read as a line of its own, " + becomes(i);
-            }
-            if (first == nullptr) continue;
+        // The pieces of a line stand one after the other.
+        for (std::size_t i = 0; i < m_.pieces.size();) {
+            const int line = m_.pieces[i].line;
+            std::size_t next = i + 1;
+            while (next < m_.pieces.size() && m_.pieces[next].line == line) ++next;
+            const std::size_t pieces = next - i;
+            const std::size_t first = i + 1;
+            i = next;
+            if (pieces < 2 || brokenLines_.count(line) > 0) continue;
+            const Piece& p = m_.pieces[first];
+            std::string message = "line longer than 98 characters: from column " +
+                                  std::to_string(m_.column(line, p.offset)) + " on it is read as a line of its own, " +
+                                  becomes(first);
             if (pieces > 2) message += "; in all, the line is read as " + std::to_string(pieces) + " lines";
-            const std::string_view text = m_.source.substr(m_.lines[l].start, m_.lines[l].length);
+            const EditorLine& l = m_.lines[static_cast<std::size_t>(line - 1)];
+            const std::string_view text = m_.source.substr(l.start, l.length);
             if (!text.empty() && text.back() == '\r' && text.size() <= kReadSize)
                 message += " (the carriage return at the end counts as a character)";
-            out_.push_back({Severity::kWarning, line, m_.column(line, first->offset), message});
+            out_.push_back({Severity::kWarning, line, m_.column(line, p.offset), message});
         }
     }
 
@@ -852,7 +880,7 @@ private:
             if (res.kind == Kind::kLabel && res.verdict == Verdict::kOk) {
                 const std::size_t n = static_cast<std::size_t>(res.nameLength);
                 if (n < res.text.size()) {
-                    const std::string rest = res.text.substr(n + (res.text[n] == ' ' ? 1 : 0));
+                    const std::string rest(res.text.substr(n + (res.text[n] == ' ' ? 1 : 0)));
                     if (!rest.empty())
                         add(Severity::kWarning, p, n + (res.text[n] == ' ' ? 1 : 0),
                             "the text after the label's name is ignored: " + quote(rest) +
@@ -938,7 +966,10 @@ private:
     std::vector<Entry> table_;
     std::vector<std::string> failedNames_;
     std::vector<int> errorPieces_;
-    std::vector<int> brokenLines_;
+    std::set<int> brokenLines_;
+    std::map<std::string, int> plainDefinitions_;
+    std::map<std::string, int> indentedDefinitions_;
+    std::vector<int> firstRead_;  // the first read of each piece
     std::vector<Diagnostic> out_;
     int endRead_ = -1;
     int moreOverflow_ = 0;

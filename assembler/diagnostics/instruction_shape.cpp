@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <map>
 
 #include "instruction_set.h"
 
@@ -52,11 +54,14 @@ const char* aliasOf(std::string_view word) {
     return nullptr;
 }
 
-double substitution(const Operand& w, const std::string& pattern, bool last) {
+// The cost of operand `w` where the template has operand `j`.
+double substitution(const Operand& w, const TemplateShape& t, std::size_t j, bool last) {
+    const std::string& pattern = t.operands[j];
     if (fits(w, pattern, last)) return 0;
-    const Token t = w.token;
-    if (pattern == "N") {
-        switch (t) {
+    const Token token = w.token;
+    const Token p = t.kinds[j];
+    if (p == Token::kLetterN) {
+        switch (token) {
             case Token::kLabel:
             case Token::kSigned:
             case Token::kBadNumber:
@@ -74,8 +79,8 @@ double substitution(const Operand& w, const std::string& pattern, bool last) {
                 return kOff;
         }
     }
-    if (pattern == "(N)") {
-        switch (t) {
+    if (p == Token::kMemNumber) {
+        switch (token) {
             case Token::kMemLabel:
                 return 0.5;
             case Token::kNumber:
@@ -91,14 +96,13 @@ double substitution(const Operand& w, const std::string& pattern, bool last) {
                 return kOff;
         }
     }
-    const Token p = classify(pattern);
-    if (t == p) return 1;
-    if (t == Token::kBadRegister && (p == Token::kRegister || p == Token::kIndirect)) return 1;
-    if ((t == Token::kIndirect && p == Token::kIncrement) || (t == Token::kIncrement && p == Token::kIndirect))
+    if (token == p) return 1;
+    if (token == Token::kBadRegister && (p == Token::kRegister || p == Token::kIndirect)) return 1;
+    if ((token == Token::kIndirect && p == Token::kIncrement) || (token == Token::kIncrement && p == Token::kIndirect))
         return 1;
-    if ((t == Token::kRegister && p == Token::kIndirect) || (t == Token::kIndirect && p == Token::kRegister))
+    if ((token == Token::kRegister && p == Token::kIndirect) || (token == Token::kIndirect && p == Token::kRegister))
         return kMissing;
-    if (t == Token::kWord) return kMissing;
+    if (token == Token::kWord) return kMissing;
     return kOff;
 }
 
@@ -115,6 +119,8 @@ std::vector<TemplateShape> makeShapes() {
             while (true) {
                 const std::size_t comma = rest.find(',');
                 t.operands.emplace_back(rest.substr(0, comma));
+                // "(N)" reads as a number in parentheses, "N" as the letter.
+                t.kinds.push_back(t.operands.back() == "(N)" ? Token::kMemNumber : classify(t.operands.back()));
                 if (comma == std::string_view::npos) break;
                 rest.remove_prefix(comma + 1);
             }
@@ -211,17 +217,25 @@ const std::vector<TemplateShape>& templateShapes() {
     return shapes;
 }
 
-bool isMnemonic(std::string_view word) {
-    for (const TemplateShape& t : templateShapes())
-        if (t.mnemonic == word) return true;
-    return false;
+namespace {
+
+// The templates of each mnemonic, in table order.
+const std::map<std::string, std::vector<const TemplateShape*>, std::less<>>& byMnemonic() {
+    static const auto table = [] {
+        std::map<std::string, std::vector<const TemplateShape*>, std::less<>> m;
+        for (const TemplateShape& t : templateShapes()) m[t.mnemonic].push_back(&t);
+        return m;
+    }();
+    return table;
 }
 
+}  // namespace
+
+bool isMnemonic(std::string_view word) { return byMnemonic().find(word) != byMnemonic().end(); }
+
 std::vector<const TemplateShape*> templatesOf(std::string_view mnemonic) {
-    std::vector<const TemplateShape*> found;
-    for (const TemplateShape& t : templateShapes())
-        if (t.mnemonic == mnemonic) found.push_back(&t);
-    return found;
+    const auto found = byMnemonic().find(mnemonic);
+    return found == byMnemonic().end() ? std::vector<const TemplateShape*>{} : found->second;
 }
 
 bool fits(const Operand& w, const std::string& pattern, bool last) {
@@ -230,26 +244,32 @@ bool fits(const Operand& w, const std::string& pattern, bool last) {
     return w.text == pattern;
 }
 
-double operandDistance(const std::vector<Operand>& a, const TemplateShape& t) {
+double operandDistance(const std::vector<Operand>& all, const TemplateShape& t) {
     const std::vector<std::string>& b = t.operands;
-    const std::size_t n = a.size(), m = b.size();
-    std::vector<std::vector<double>> d(n + 1, std::vector<double>(m + 1, 0));
+    // Templates have at most two operands: beyond a few more, every written
+    // operand is one too many alike.
+    constexpr std::size_t kCounted = 6;
+    const std::size_t n = std::min(all.size(), kCounted), m = std::min(b.size(), kCounted);
+    const Operand* a = all.data();
+    double d[kCounted + 1][kCounted + 1];
     for (std::size_t i = 0; i <= n; ++i) d[i][0] = kMissing * static_cast<double>(i);
     for (std::size_t j = 0; j <= m; ++j) d[0][j] = kMissing * static_cast<double>(j);
     for (std::size_t i = 1; i <= n; ++i) {
         for (std::size_t j = 1; j <= m; ++j) {
             double best = std::min(d[i - 1][j], d[i][j - 1]) + kMissing;
-            best = std::min(best, d[i - 1][j - 1] + substitution(a[i - 1], b[j - 1], j == m));
+            // A label is taken only as the last operand of the line and of
+            // the template.
+            best = std::min(best, d[i - 1][j - 1] + substitution(a[i - 1], t, j - 1, j == m && i == n));
             if (i >= 2 && j >= 2) {
                 // Source and destination written the wrong way round.
-                const double swapped = 1 + substitution(a[i - 1], b[j - 2], j - 1 == m) +
-                                       substitution(a[i - 2], b[j - 1], j == m);
+                const double swapped = 1 + substitution(a[i - 1], t, j - 2, false) +
+                                       substitution(a[i - 2], t, j - 1, j == m && i == n);
                 best = std::min(best, d[i - 2][j - 2] + swapped);
             }
             d[i][j] = best;
         }
     }
-    return d[n][m];
+    return d[n][m] + kMissing * static_cast<double>(all.size() - n);
 }
 
 std::vector<const TemplateShape*> nearestTemplates(const Shape& shape) {
@@ -261,21 +281,26 @@ std::vector<const TemplateShape*> nearestTemplates(const Shape& shape) {
         double score;
     };
     std::vector<Scored> scored;
-    for (const TemplateShape& t : templateShapes()) {
+    for (const auto& [mnemonic, forms] : byMnemonic()) {
         double spelling = 0;
         if (!known) {
-            if (alias != nullptr && t.mnemonic == alias) {
+            if (alias != nullptr && mnemonic == alias) {
                 spelling = 0.5;
             } else {
-                const int d = editDistance(shape.mnemonic, t.mnemonic);
+                if (!lengthsWithin(shape.mnemonic, mnemonic, allowed)) continue;
+                const int d = editDistance(shape.mnemonic, mnemonic);
                 if (d > allowed || d >= static_cast<int>(shape.mnemonic.size())) continue;
                 spelling = d;
             }
-        } else if (t.mnemonic != shape.mnemonic) {
+        } else if (mnemonic != shape.mnemonic) {
             continue;
         }
-        scored.push_back({&t, 2 * spelling + operandDistance(shape.operands, t)});
+        for (const TemplateShape* t : forms) scored.push_back({t, 2 * spelling + operandDistance(shape.operands, *t)});
     }
+    // In the order of the table, in which the suggestions are listed.
+    std::stable_sort(scored.begin(), scored.end(), [](const Scored& x, const Scored& y) {
+        return x.t < y.t;
+    });
     std::vector<const TemplateShape*> best;
     if (scored.empty()) return best;
     double low = scored.front().score;
@@ -288,18 +313,21 @@ std::vector<const TemplateShape*> nearestTemplates(const Shape& shape) {
 std::vector<std::string> nearestMnemonics(std::string_view mnemonic) {
     const char* alias = aliasOf(mnemonic);
     const int allowed = mnemonic.size() <= 3 ? 1 : 2;
-    std::vector<std::string> names;
-    int low = allowed + 1;
-    for (const TemplateShape& t : templateShapes()) {
-        if (std::find(names.begin(), names.end(), t.mnemonic) != names.end()) continue;
-        int d = alias != nullptr && t.mnemonic == alias ? 0 : editDistance(mnemonic, t.mnemonic);
+    // In the order of the table, as the suggestions are listed.
+    std::vector<std::pair<const TemplateShape*, int>> found;
+    for (const auto& [name, forms] : byMnemonic()) {
+        const bool same = alias != nullptr && name == alias;
+        if (!same && !lengthsWithin(mnemonic, name, allowed)) continue;
+        const int d = same ? 0 : editDistance(mnemonic, name);
         if (d > allowed || (d >= static_cast<int>(mnemonic.size()) && d > 0)) continue;
-        if (d < low) {
-            low = d;
-            names.clear();
-        }
-        if (d == low && names.size() < 3) names.push_back(t.mnemonic);
+        found.emplace_back(forms.front(), d);
     }
+    std::sort(found.begin(), found.end());
+    int low = allowed + 1;
+    for (const auto& f : found) low = std::min(low, f.second);
+    std::vector<std::string> names;
+    for (const auto& f : found)
+        if (f.second == low && names.size() < 3) names.push_back(f.first->mnemonic);
     std::vector<std::string> forms;
     for (const std::string& name : names) {
         const std::vector<const TemplateShape*> ts = templatesOf(name);

@@ -62,6 +62,7 @@ struct TemplateShape {
     const char* text = nullptr;  // "MOV N,R0"
     std::string mnemonic;
     std::vector<std::string> operands;  // "N", "(N)", "R0", "(R1+)", "PC"
+    std::vector<Token> kinds;           // what each operand looks like (kLetterN for "N")
 };
 
 const std::vector<TemplateShape>& templateShapes();  // every instruction and END

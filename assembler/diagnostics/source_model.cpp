@@ -22,9 +22,9 @@ std::string valueSuffix(std::int32_t value) {
 }
 
 // Removes the character at `at` from a normalised text and its map.
-void eraseAt(std::string& text, std::vector<std::size_t>& map, std::size_t at) {
+void eraseAt(std::string& text, std::array<std::uint8_t, kReadSize>& map, std::size_t at) {
+    for (std::size_t i = at; i + 1 < text.size(); ++i) map[i] = map[i + 1];
     text.erase(at, 1);
-    map.erase(map.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 // Cut at the first "/", capitals, control and non-ASCII bytes to spaces,
@@ -34,14 +34,15 @@ void normalise(Piece& piece) {
     const std::size_t end = piece.raw.find('/');
     const std::size_t cut = end == std::string::npos ? piece.raw.size() : end;
     std::string& text = piece.norm;
-    std::vector<std::size_t>& map = piece.normToRaw;
+    auto& map = piece.normToRaw;
+    text.reserve(cut);
     for (std::size_t i = 0; i < cut; ++i) {
         unsigned char c = static_cast<unsigned char>(piece.raw[i]);
         if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
         if ((c >= 1 && c <= 31) || c >= 128) c = ' ';
         if (c == ' ' && !text.empty() && text.back() == ' ') continue;
+        map[text.size()] = static_cast<std::uint8_t>(i);
         text.push_back(static_cast<char>(c));
-        map.push_back(i);
     }
     if (!text.empty() && text.back() == ' ') eraseAt(text, map, text.size() - 1);
     const std::size_t before = text.find(" ,");
@@ -152,12 +153,12 @@ void readPieces(SourceModel& model) {
             Piece piece;
             piece.line = static_cast<int>(l) + 1;
             piece.offset = offset;
-            std::string bytes(model.source.substr(line.start + offset, std::min(kReadSize, total - offset)));
+            std::string_view bytes = model.source.substr(line.start + offset, std::min(kReadSize, total - offset));
             const std::size_t nul = bytes.find('\0');
-            if (nul != std::string::npos) {
-                bytes.resize(nul);
+            if (nul != std::string_view::npos) {
+                bytes = bytes.substr(0, nul);
             } else if (!bytes.empty() && bytes.back() == '\n') {
-                bytes.pop_back();
+                bytes.remove_suffix(1);
             }
             piece.raw = bytes;
             model.pieces.push_back(std::move(piece));
@@ -170,9 +171,9 @@ void preprocess(SourceModel& model) {
         Piece& piece = model.pieces[i];
         if (!piece.raw.empty() && piece.raw[0] == '/') {
             piece.comment = true;
-            piece.norm = piece.raw;
-            for (std::size_t k = 0; k < piece.raw.size(); ++k) piece.normToRaw.push_back(k);
-            piece.inter = piece.raw;
+            piece.norm = std::string(piece.raw);
+            for (std::size_t k = 0; k < piece.raw.size(); ++k) piece.normToRaw[k] = static_cast<std::uint8_t>(k);
+            piece.inter = piece.norm;
             continue;
         }
         normalise(piece);
@@ -187,13 +188,14 @@ void preprocess(SourceModel& model) {
 }
 
 void readPasses(SourceModel& model) {
+    model.reads.reserve(model.pieces.size());
     for (std::size_t i = 0; i < model.pieces.size(); ++i) {
         const std::string& line = model.pieces[i].inter;
         if (line.size() + 1 <= kReadSize) {
-            model.reads.push_back({static_cast<int>(i), line + "\n"});
+            model.reads.push_back({static_cast<int>(i), true, true});
         } else {
-            model.reads.push_back({static_cast<int>(i), line});
-            model.reads.push_back({static_cast<int>(i), "\n"});
+            model.reads.push_back({static_cast<int>(i), true, false});
+            model.reads.push_back({static_cast<int>(i), false, true});
         }
     }
 }
@@ -222,6 +224,13 @@ std::string_view SourceModel::lineText(int line) const {
     return text;
 }
 
+std::string_view SourceModel::readText(std::size_t r, bool& lineFeed) const {
+    const PassRead& read = reads[r];
+    lineFeed = read.lineFeed;
+    if (!read.body) return {};
+    return pieces[static_cast<std::size_t>(read.piece)].inter;
+}
+
 int SourceModel::column(int line, std::size_t offset) const {
     const EditorLine& l = lines[static_cast<std::size_t>(line - 1)];
     const std::string_view text = source.substr(l.start, l.length);
@@ -236,10 +245,10 @@ int SourceModel::column(int line, std::size_t offset) const {
 
 int SourceModel::normColumn(const Piece& piece, std::size_t pos) const {
     std::size_t raw = 0;
-    if (pos < piece.normToRaw.size()) {
+    if (pos < piece.norm.size()) {
         raw = piece.normToRaw[pos];
-    } else if (!piece.normToRaw.empty()) {
-        raw = piece.normToRaw.back() + 1;
+    } else if (!piece.norm.empty()) {
+        raw = static_cast<std::size_t>(piece.normToRaw[piece.norm.size() - 1]) + 1;
     }
     return column(piece.line, piece.offset + raw);
 }

@@ -6,6 +6,7 @@
 // exactly as the passes do and still point into the file the user edits.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,10 +35,11 @@ enum class Rewrite { kNone, kVariable, kNumber };
 struct Piece {
     int line = 0;             // 1-based editor line it belongs to
     std::size_t offset = 0;   // byte offset of the piece inside its editor line
-    std::string raw;          // the bytes read, without their line feed, cut at a NUL
+    std::string_view raw;     // the bytes read (in the source), without their line feed, cut at a NUL
     bool comment = false;     // the read began with "/"
     std::string norm;         // the normalised line (the raw text for a comment)
-    std::vector<std::size_t> normToRaw;  // for each character of norm, its index in raw
+    // For each character of norm, its index in raw; a piece has at most 99.
+    std::array<std::uint8_t, kReadSize> normToRaw{};
     std::string inter;        // the line as written to the intermediate text
 
     Rewrite rewrite = Rewrite::kNone;
@@ -58,8 +60,9 @@ struct PreVariable {
 // One read of a pass over the intermediate text. A line of 99 characters
 // is read as the 99 characters and then its line feed alone.
 struct PassRead {
-    int piece = 0;     // the intermediate line it comes from (index into pieces)
-    std::string text;  // as read, with its line feed when it has one
+    int piece = 0;          // the intermediate line it comes from (index into pieces)
+    bool body = true;       // the read holds the line's text (all of the piece's inter)
+    bool lineFeed = true;   // the read ends with the line feed
 };
 
 struct SourceModel {
@@ -70,6 +73,9 @@ struct SourceModel {
     std::vector<PassRead> reads;
 
     std::string_view lineText(int line) const;  // without line feed and carriage return
+    // The text of read `r` without its line feed; `lineFeed` tells whether
+    // one followed it.
+    std::string_view readText(std::size_t r, bool& lineFeed) const;
     // 1-based column of the byte at `offset` of editor line `line`.
     int column(int line, std::size_t offset) const;
     // Column of character `pos` of a piece's norm (past its end: just after

@@ -22,6 +22,9 @@ struct AssembleOptions {
     // The source's name as given, for messages. The core names no file in
     // its console text; it keeps the name with the run for front ends.
     std::string fileIn;
+    // Fill AssembleResult::diagnostics; a caller that has no use for them
+    // (a second run of the same source) saves the time of the checks.
+    bool withDiagnostics = true;
 };
 
 // One entry of the symbol table, in table order: the entries that the

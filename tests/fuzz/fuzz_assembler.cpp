@@ -2,16 +2,12 @@
 // table display and image. Every input is assembled twice, once plain and
 // once with every listing ("-pt", "-pp"): the listings may only add console
 // text, never change the intermediate text, the image, the status or the
-// maps back to the source. The diagnostics of the plain run are held to
-// the run: an error exactly when it failed, one of their own on the line
-// where the passes stopped, every place inside the source, and their line
-// model building the same intermediate text.
+// maps back to the source.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "source_model.h"
 #include "zorvi/assembler.h"
 #include "zorvi/exit_status.h"
 
@@ -64,27 +60,17 @@ void checkMaps(const AssembleResult& r, std::size_t lines) {
     if ((r.status == zorvi::exit_status::kOk) != (r.errorLine == 0)) fuzzFail("error line and status disagree");
 }
 
-void checkDiagnostics(std::string_view source, const AssembleResult& r) {
-    if (zorvi::assembler::hasErrors(r.diagnostics) != (r.status == zorvi::exit_status::kAssemblyError))
-        fuzzFail("diagnostics and status disagree on an error");
-    const auto model = zorvi::assembler::diag::buildModel(source);
-    if (model.intermediateText() != r.intermediate) fuzzFail("the diagnostics read another intermediate text");
-    const int lines = static_cast<int>(model.lines.size());
-    for (const auto& d : r.diagnostics) {
-        if (d.line < 1 || d.line > lines || d.column < 1) fuzzFail("diagnostic outside the source");
-        if (d.message.rfind("the assembler rejects this line", 0) == 0)
-            fuzzFail("the line the passes rejected has no error of its own");
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view source(reinterpret_cast<const char*>(data), size);
-    AssembleOptions listings;
+    // The diagnostics have a target of their own (fuzz_diagnostics).
+    AssembleOptions options;
+    options.withDiagnostics = false;
+    AssembleOptions listings = options;
     listings.tipePrint = true;
     listings.tipePrepo = true;
-    const AssembleResult plain = zorvi::assembler::assemble(source, AssembleOptions{});
+    const AssembleResult plain = zorvi::assembler::assemble(source, options);
     const AssembleResult listed = zorvi::assembler::assemble(source, listings);
 
     if (plain.status != zorvi::exit_status::kOk && plain.status != zorvi::exit_status::kAssemblyError)
@@ -95,6 +81,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (listed.sourceLineOf != plain.sourceLineOf) fuzzFail("listings changed the line map");
     if (listed.errorLine != plain.errorLine) fuzzFail("listings changed the error line");
     checkMaps(plain, checkIntermediate(plain.intermediate));
-    checkDiagnostics(source, plain);
     return 0;
 }

@@ -4,7 +4,9 @@
 #include "zorvi/exit_status.h"
 
 std::string reassemble(const std::string& listing) {
-    const zorvi::assembler::AssembleResult r = zorvi::assembler::assemble(listing, {});
+    zorvi::assembler::AssembleOptions options;
+    options.withDiagnostics = false;
+    const zorvi::assembler::AssembleResult r = zorvi::assembler::assemble(listing, options);
     if (r.status != zorvi::exit_status::kOk) return std::string();
     return std::string(r.image.begin(), r.image.end());
 }

@@ -3,8 +3,8 @@
 #
 #   tests/fuzz/run.sh [seconds per target] [target...]
 #
-# Default 60 seconds; targets: assembler, simulator, disassembler (all by
-# default). The seeds (the examples, the test fixtures and tests/fuzz/corpus)
+# Default 60 seconds; targets: assembler, diagnostics, simulator,
+# disassembler (all by default). The seeds (the examples, the test fixtures and tests/fuzz/corpus)
 # are only read; what the fuzzers learn goes to build/fuzz/corpus/<target>,
 # so a longer run later starts from there. A finding is left in build/fuzz/artifacts/<target>/ and
 # makes the script fail; rerun it with
@@ -15,14 +15,14 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(assembler simulator disassembler)
+[ ${#targets[@]} -gt 0 ] || targets=(assembler diagnostics simulator disassembler)
 
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz > /dev/null
 
 # Sources up to a few kilobytes reach every limit of a line and of the
 # table; images beyond 300 bytes add nothing but ignored bytes.
-declare -A max_len=([assembler]=8192 [simulator]=320 [disassembler]=320)
+declare -A max_len=([assembler]=8192 [diagnostics]=8192 [simulator]=320 [disassembler]=320)
 
 # Seeds are the examples and the test fixtures themselves, gathered here so
 # that nothing is kept twice, plus the few inputs of tests/fuzz/corpus that
@@ -40,7 +40,7 @@ gather_seeds build/fuzz/seeds/assembler '*.asm' examples tests/fixtures/assemble
   tests/fixtures/diagnostics tests/fixtures/disassembler tests/fuzz/corpus/assembler
 gather_seeds build/fuzz/seeds/images '*.bin' examples tests/fixtures/simulator \
   tests/fixtures/disassembler tests/fuzz/corpus/images
-declare -A seeds=([assembler]=assembler [simulator]=images [disassembler]=images)
+declare -A seeds=([assembler]=assembler [diagnostics]=assembler [simulator]=images [disassembler]=images)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
