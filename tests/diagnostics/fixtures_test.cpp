@@ -49,4 +49,26 @@ TEST(DiagnosticsFixtures, ExamplesAreClean) {
     }
 }
 
+// docs/language.md shows every diagnostic with its example: each message of
+// each fixture stands there word for word.
+TEST(DiagnosticsFixtures, LanguageGuideShowsEveryMessage) {
+    const std::string guide = testsupport::readFile(ZORVI_DOCS_DIR "/language.md");
+    for (const std::string& name : fixtureNames()) {
+        const std::string printed = testsupport::readFile(testsupport::fixturePath("diagnostics/" + name + ".err"));
+        std::size_t start = 0;
+        while (start < printed.size()) {
+            std::size_t end = printed.find('\n', start);
+            if (end == std::string::npos) end = printed.size();
+            const std::string line = printed.substr(start, end - start);
+            start = end + 1;
+            for (const char* severity : {": error: ", ": warning: "}) {
+                const std::size_t at = line.find(severity);
+                if (at == std::string::npos || line.compare(0, name.size() + 5, name + ".asm:") != 0) continue;
+                const std::string message = line.substr(at + 2);
+                EXPECT_NE(guide.find(message), std::string::npos) << name << ": " << message;
+            }
+        }
+    }
+}
+
 }  // namespace
