@@ -6,7 +6,7 @@
 #include "output.h"
 #include "processor_state.h"
 
-namespace zorvi {
+namespace zorvi::simulator {
 
 // "\nR0   R1   R2   R3   PC   SP  \n": the leading line end closes the trace
 // text of the instruction just executed.
@@ -27,4 +27,4 @@ void fullDisplay(const ProcessorState& cpu, Output& out);
 // It does not touch testPort; the driver clears it.
 void portView(const ProcessorState& cpu, Output& out);
 
-}  // namespace zorvi
+}  // namespace zorvi::simulator

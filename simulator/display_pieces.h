@@ -9,7 +9,7 @@
 #include "processor_state.h"
 #include "text_tables.h"
 
-namespace zorvi::show {
+namespace zorvi::simulator::show {
 
 inline constexpr char kHeader[] = "\nR0   R1   R2   R3   PC   SP  \n";
 inline constexpr std::size_t kHeaderLen = sizeof kHeader - 1;
@@ -83,4 +83,4 @@ ZORVI_INLINE char* writePortView(char* p, const ProcessorState& cpu) {
     return writePortsAndEquals(p + kPortHeadingLen, cpu);
 }
 
-}  // namespace zorvi::show
+}  // namespace zorvi::simulator::show

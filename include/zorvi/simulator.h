@@ -55,3 +55,16 @@ std::size_t writeTraceEntry(const StepResult& result, char* out, std::size_t roo
 std::size_t writeFullDisplay(const ProcessorState& cpu, char* out, std::size_t room);
 
 }  // namespace zorvi::simulator
+
+// The machine was first published in namespace zorvi; front ends written
+// then go on compiling.
+namespace zorvi {
+using simulator::kFlagC;
+using simulator::kFlagS;
+using simulator::kFlagZ;
+using simulator::kMemorySize;
+using simulator::kPortCount;
+using simulator::PortInput;
+using simulator::PortInputs;
+using simulator::ProcessorState;
+}  // namespace zorvi
