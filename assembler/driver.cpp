@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "help_text.h"
 #include "parser.h"
 #include "preprocessor.h"
 #include "symbol_table.h"
@@ -101,18 +102,15 @@ int saveCodigo(AssemblerState& st, int flag) {
 int runAssembler(AssemblerState& st, int argc, const char* const* argv) {
     // Only the first word is looked at: a later "--help" is an ignored word,
     // and a source really called so is reached as "./--help".
-    const bool help = argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "--help") == 0;
+    if (argc >= 2 && argv[1] != nullptr && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(assembler::kHelpText, st.out);
+        return kExitOk;
+    }
     if (argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "--version") == 0) {
         std::fprintf(st.out, "zorviEnsamblador %s\n", ZORVI_VERSION);
         return kExitOk;
     }
     std::fprintf(st.out, "\nEnsamblador zorvi V3_4\n=======================\n");
-    if (help) {
-        // The usage exactly as a bare run shows it, banner included.
-        printUsage(st.out);
-        std::fprintf(st.out, "Manual: man zorviEnsamblador\n");
-        return kExitOk;
-    }
     if (argc < 2 || argv[1] == nullptr) {
         printUsage(st.out);
         return kExitFileError;
