@@ -43,7 +43,7 @@ struct QuietView {
         if (log != nullptr && port < kPortCount) logPortWrite(*log, limit - left, port, value);
     }
     ZORVI_INLINE void pause(int ms) {
-        if (sleep != nullptr) sleep(ms);
+        if (sleep != nullptr && ms > 0) sleep(ms);
     }
 };
 

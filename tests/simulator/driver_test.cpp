@@ -58,6 +58,59 @@ TEST(RunLoop, NoPauseForZeroOrNegativeTimes) {
     }
 }
 
+// --no-wait drops the pauses of "-t", WAIT and NOP, in the traced and in the
+// quiet loop; a quiet run without it still pauses for WAIT and NOP.
+TEST(RunLoop, NoWaitDropsEveryPause) {
+    struct Row {
+        bool quiet, noWait;
+        int timeWait;
+        std::vector<int> pauses;
+    } rows[] = {
+        {false, true, 50, {}},
+        {true, true, 50, {}},
+        {true, true, 0, {}},
+        {true, false, 0, {9, 1, 9, 1}},
+        {true, false, 50, {50, 9, 50, 1, 50, 50, 50, 9, 50, 1, 50, 50, 50}},
+    };
+    for (const Row& row : rows) {
+        // MOV 2,R1; WAIT 9; NOP; DEC R1; JNZ 2; STOP
+        Harness h({209, 2, 220, 9, 169, 181, 195, 2, 170});
+        h.run->quiet = row.quiet;
+        h.run->noWait = row.noWait;
+        h.run->timeWait = row.timeWait;
+        EXPECT_EQ(zorvi::simulator::runLoop(*h.run), RunEnd::kStop);
+        EXPECT_EQ(pauses, row.pauses) << row.quiet << row.noWait << row.timeWait;
+    }
+}
+
+// In mode 2 the trace texts between port views run together on one line. On
+// a terminal that line is shown once 1,024 bytes of it wait, as a
+// line-buffered stream shows a full buffer; elsewhere it waits for the next
+// display or the end.
+TEST(RunLoop, LongTraceLineOfThePortViewShowsOnATerminal) {
+    const std::string entry = "OP=193\tPC=000\t JMP 0";
+    for (bool interactive : {true, false}) {
+        SCOPED_TRACE(interactive);
+        Harness h({193, 0});  // JMP 0
+        h.run->tipePrint = 2;
+        h.run->interactive = interactive;
+        zorvi::simulator::putText(h.run->out, "start\n");
+        EXPECT_EQ(zorvi::simulator::runLoop(*h.run, 500), RunEnd::kStepLimit);
+        const std::size_t waiting = h.run->out.len;
+        if (interactive) {
+            EXPECT_LT(waiting, 1024u);
+            ASSERT_GE(h.text.size(), 6 + 500 * entry.size() - 1024);
+            EXPECT_EQ(h.text.substr(0, 6), "start\n");
+        } else {
+            EXPECT_EQ(h.text, "");
+        }
+        zorvi::simulator::flushOutput(h.run->out);
+        std::string all = "start\n";
+        for (int k = 0; k < 500; ++k) all += entry;
+        EXPECT_EQ(h.text, all);
+    }
+}
+
 TEST(RunLoop, StepLimitBoundsAnEndlessProgram) {
     Harness h({193, 0});  // JMP 0
     EXPECT_EQ(zorvi::simulator::runLoop(*h.run, 1000), RunEnd::kStepLimit);
