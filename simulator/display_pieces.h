@@ -1,5 +1,5 @@
-// The displays as inline writers into reserved room, so that the run loop
-// (driver.cpp) compiles them into its own loop; display.cpp puts the same
+// The displays as inline writers into reserved room, so that the run loops
+// (host/run_loop.cpp) compile them into their own loops; display.cpp puts the same
 // writers behind the display functions for every other caller. Internal to
 // the simulator.
 #pragma once

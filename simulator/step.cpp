@@ -65,6 +65,12 @@ std::size_t writeFullDisplay(const ProcessorState& cpu, char* out, std::size_t r
     return deliver(text, static_cast<std::size_t>(end - text), out, room);
 }
 
+std::size_t writePortView(const ProcessorState& cpu, char* out, std::size_t room) {
+    char text[show::kPortViewRoom];
+    const char* end = show::writePortView(text, cpu);
+    return deliver(text, static_cast<std::size_t>(end - text), out, room);
+}
+
 std::size_t writeStartText(const ProcessorState& cpu, char* out, std::size_t room) {
     static constexpr char kBanner[] = "Hello world! ZORVI-v3\n";
     static constexpr char kStars[] = "*********************************************************\n\n";

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The run loop is one function only if the compiler inlines all of the
+// A run loop is one function only if the compiler inlines all of the
 // cycle and the display; left to itself it keeps the large dispatch switch
 // out of line.
 #if defined(__GNUC__)
