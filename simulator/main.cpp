@@ -1,5 +1,6 @@
 // zorvi: runs a ZORVI memory image and traces every instruction.
 #include "command_line.h"
+#include "standard_descriptors.h"
 #include "standard_output.h"
 
 namespace {
@@ -13,6 +14,7 @@ char outputBuffer[1 << 18];
 }  // namespace
 
 int main(int argc, char** argv) {
+    zorvi::ensureStandardDescriptors();
     zorvi::simulator::useStandardOutput(run, outputBuffer, sizeof outputBuffer);
     const int status = zorvi::simulator::runSimulator(run, argc, argv);
     return zorvi::simulator::finishStandardOutput(run, status);

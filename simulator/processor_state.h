@@ -65,3 +65,19 @@ inline void exeOUT(ProcessorState& cpu, std::uint8_t port, std::uint8_t value) {
 void loadImage(ProcessorState& cpu, const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace zorvi::simulator
+
+// The machine was first published in namespace zorvi, and the front ends
+// (zorviCorrector, zorviDepurador) name it from there.
+namespace zorvi {
+using simulator::exeIN;
+using simulator::exeOUT;
+using simulator::kFlagC;
+using simulator::kFlagS;
+using simulator::kFlagZ;
+using simulator::kMemorySize;
+using simulator::kPortCount;
+using simulator::loadImage;
+using simulator::PortInput;
+using simulator::PortInputs;
+using simulator::ProcessorState;
+}  // namespace zorvi

@@ -61,16 +61,3 @@ std::size_t writeFullDisplay(const ProcessorState& cpu, char* out, std::size_t r
 std::size_t writePortView(const ProcessorState& cpu, char* out, std::size_t room);
 
 }  // namespace zorvi::simulator
-
-// The machine was first published in namespace zorvi; front ends written
-// then go on compiling.
-namespace zorvi {
-using simulator::kFlagC;
-using simulator::kFlagS;
-using simulator::kFlagZ;
-using simulator::kMemorySize;
-using simulator::kPortCount;
-using simulator::PortInput;
-using simulator::PortInputs;
-using simulator::ProcessorState;
-}  // namespace zorvi
