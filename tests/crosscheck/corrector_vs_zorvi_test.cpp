@@ -10,9 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <regex>
@@ -186,6 +188,57 @@ std::string tomlExpectations(const json& state) {
     return text;
 }
 
+// zorvi's final state for a run of `image` (a file in `dir`).
+json zorviState(const TempDir& dir, const std::string& image, const Presets& presets, int maxSteps) {
+    RunOptions options;
+    options.cwd = dir.path();
+    std::vector<std::string> args = {image, "--quiet", "--no-wait", "--max-steps", std::to_string(maxSteps)};
+    for (const std::string& a : zorviPresetArgs(presets)) args.push_back(a);
+    args.insert(args.end(), {"--state", "-"});
+    const RunResult z = runProgram(ZORVI_BIN, args, options);
+    // The state is the last line.
+    std::string line = z.out.empty() ? "" : z.out.substr(0, z.out.size() - 1);
+    line = line.substr(line.rfind('\n') + 1);
+    const json state = json::parse(line, nullptr, false);
+    if (state.is_discarded() || !state.contains("end")) {
+        ADD_FAILURE() << "zorvi printed no state:\n" << z.out << z.err;
+        return json::object();
+    }
+    const std::string end = state["end"];
+    EXPECT_EQ(z.status, end == "stop" ? 0 : end == "unimplemented" ? 1 : 2) << z.out;
+    return state;
+}
+
+// zorviCorrector grades `submission` (a file in `dir`, image or source) on
+// two cases: one expects everything zorvi left, the other another end, so
+// that its report says how the run ended and after how many steps.
+void expectCorrectorAgrees(const TempDir& dir, const std::string& submission, const Presets& p, int maxSteps,
+                           const json& state) {
+    const std::string end = state["end"];
+    const std::string presets = tomlPresets(p);
+    const std::string limit = "max_steps = " + std::to_string(maxSteps) + "\n";
+    const std::string otherEnd = end == "stop" ? "limit" : "stop";
+    writeFile(dir.file("cases.toml"), "[[case]]\nname = \"all of it\"\n" + limit + presets + "[case.expect]\n" +
+                                          tomlExpectations(state) + "\n[[case]]\nname = \"the end\"\n" + limit +
+                                          presets + "[case.expect]\nend = \"" + otherEnd + "\"\n");
+    RunOptions options;
+    options.cwd = dir.path();
+    const RunResult c = runProgram(ZORVI_CORRECTOR_BIN, {"cases.toml", submission, "--results", "results.json"}, options);
+    EXPECT_EQ(c.status, 1) << c.out << c.err;
+    const json results = json::parse(readFile(dir.file("results.json")));
+    ASSERT_EQ(results["tests"].size(), 2u) << results.dump();
+    EXPECT_EQ(results["tests"][0]["status"].get<std::string>(), "passed")
+        << "zorvi left:\n" << state.dump() << "\nzorviCorrector says:\n" << results["tests"][0]["output"].get<std::string>();
+
+    const std::string endReport = results["tests"][1]["output"];
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(endReport, m,
+                                 std::regex("end: expected " + otherEnd + ", came (\\w+) \\(.* after (\\d+) steps?\\)\n")))
+        << endReport;
+    EXPECT_EQ(m[1].str(), end) << endReport;
+    EXPECT_EQ(m[2].str(), state["steps"].dump()) << endReport;
+}
+
 class CorrectorAgreesWithZorvi : public testing::TestWithParam<Program> {};
 
 TEST_P(CorrectorAgreesWithZorvi, OnStepsEndAndTheFinalMachine) {
@@ -194,55 +247,19 @@ TEST_P(CorrectorAgreesWithZorvi, OnStepsEndAndTheFinalMachine) {
     std::string image;
     for (int b : prog.image) image += static_cast<char>(b);
     writeFile(dir.file("prog.bin"), image);
-    RunOptions options;
-    options.cwd = dir.path();
-
-    // zorvi, as a script runs it.
-    std::vector<std::string> args = {"prog.bin", "--quiet", "--no-wait", "--max-steps", std::to_string(prog.maxSteps)};
-    for (const std::string& a : zorviPresetArgs(prog.presets)) args.push_back(a);
-    args.insert(args.end(), {"--state", "-"});
-    const RunResult z = runProgram(ZORVI_BIN, args, options);
-    ASSERT_FALSE(z.out.empty()) << z.err;
-    std::string stateLine = z.out.substr(0, z.out.size() - 1);
-    stateLine = stateLine.substr(stateLine.rfind('\n') + 1);
-    const json state = json::parse(stateLine);
-    const std::string end = state["end"];
-    const int steps = state["steps"];
-    EXPECT_EQ(z.status, end == "stop" ? 0 : end == "unimplemented" ? 1 : 2) << z.out;
+    const json state = zorviState(dir, "prog.bin", prog.presets, prog.maxSteps);
+    ASSERT_FALSE(state.empty());
 
     // zorvi against the definition of a step.
-    EXPECT_EQ(end, prog.end);
-    EXPECT_EQ(steps, prog.steps);
+    EXPECT_EQ(state["end"], prog.end);
+    EXPECT_EQ(state["steps"], prog.steps);
     if (prog.writes) {
         std::vector<std::array<int, 3>> came, expected;
         for (const json& w : state["writes"]) came.push_back({w["step"], w["port"], w["value"]});
         for (const Write& w : *prog.writes) expected.push_back({w.step, w.port, w.value});
         EXPECT_EQ(came, expected) << "writes as (step, port, value)";
     }
-
-    // zorviCorrector on the same image: one case expects everything zorvi
-    // left, the other expects another end, so that its report says how
-    // the run ended and after how many steps.
-    const std::string presets = tomlPresets(prog.presets);
-    const std::string limit = "max_steps = " + std::to_string(prog.maxSteps) + "\n";
-    const std::string otherEnd = end == "stop" ? "limit" : "stop";
-    writeFile(dir.file("cases.toml"), "[[case]]\nname = \"all of it\"\n" + limit + presets + "[case.expect]\n" +
-                                          tomlExpectations(state) + "\n[[case]]\nname = \"the end\"\n" + limit +
-                                          presets + "[case.expect]\nend = \"" + otherEnd + "\"\n");
-    const RunResult c = runProgram(ZORVI_CORRECTOR_BIN, {"cases.toml", "prog.bin", "--results", "results.json"}, options);
-    EXPECT_EQ(c.status, 1) << c.out << c.err;
-    const json results = json::parse(readFile(dir.file("results.json")));
-    ASSERT_EQ(results["tests"].size(), 2u) << results.dump();
-    EXPECT_EQ(results["tests"][0]["status"].get<std::string>(), "passed")
-        << "zorvi left:\n" << stateLine << "\nzorviCorrector says:\n" << results["tests"][0]["output"].get<std::string>();
-
-    const std::string endReport = results["tests"][1]["output"];
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(endReport, m,
-                                 std::regex("end: expected " + otherEnd + ", came (\\w+) \\(.* after (\\d+) steps?\\)\n")))
-        << endReport;
-    EXPECT_EQ(m[1].str(), end) << endReport;
-    EXPECT_EQ(m[2].str(), std::to_string(steps)) << endReport;
+    expectCorrectorAgrees(dir, "prog.bin", prog.presets, prog.maxSteps, state);
 }
 
 std::string caseName(const testing::TestParamInfo<Program>& info) {
@@ -252,5 +269,41 @@ std::string caseName(const testing::TestParamInfo<Program>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CorrectorAgreesWithZorvi, testing::ValuesIn(programs()), caseName);
+
+// Every example as a submission's source, which zorviCorrector assembles in
+// memory, against zorvi on the image zorviEnsamblador writes: the memory
+// they end with holds the code too, so the images must be the same.
+std::vector<std::string> exampleSources() {
+    std::vector<std::string> sources;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(ZORVI_EXAMPLES_DIR))
+        if (e.is_regular_file() && e.path().extension() == ".asm") sources.push_back(e.path().string());
+    std::sort(sources.begin(), sources.end());
+    return sources;
+}
+
+class CorrectorAgreesWithZorviOnExamples : public testing::TestWithParam<std::string> {};
+
+TEST_P(CorrectorAgreesWithZorviOnExamples, FromTheSource) {
+    TempDir dir;
+    RunOptions options;
+    options.cwd = dir.path();
+    const RunResult a = runProgram(ZORVI_ASM_BIN, {GetParam(), "-o", "prog.bin"}, options);
+    ASSERT_EQ(a.status, 0) << a.out;
+    // The same presets for every example: the exercise's solutions find a
+    // table of three bytes at R1 and its length on port 3.
+    const Presets presets{{{"R1", 200}}, {}, {{200, {4, 5, 6}}}, {{3, {3}}}};
+    const json state = zorviState(dir, "prog.bin", presets, 2000);
+    ASSERT_FALSE(state.empty());
+    expectCorrectorAgrees(dir, GetParam(), presets, 2000, state);
+}
+
+std::string exampleName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param.substr(std::string(ZORVI_EXAMPLES_DIR).size() + 1);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, CorrectorAgreesWithZorviOnExamples, testing::ValuesIn(exampleSources()), exampleName);
 
 }  // namespace
