@@ -14,7 +14,7 @@ set -euo pipefail
 
 build_packages=(
   cmake g++ make
-  libtomlplusplus-dev nlohmann-json3-dev   # zorviCorrector: cases files (TOML), results.json
+  libtomlplusplus-dev nlohmann-json3-dev   # zorviCorrector: cases files (TOML), results.json; zorvi --state (JSON)
   libedit-dev                 # line editing and history in zorviDepurador
 )
 all_packages=(

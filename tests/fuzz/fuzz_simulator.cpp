@@ -8,7 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "driver.h"
+#include "command_line.h"
+#include "run_loop.h"
 #include "fuzz_support.h"
 
 using fuzzsupport::fuzzFail;
@@ -38,22 +39,22 @@ void pauseHook(int milliseconds) {
     if (milliseconds < 0 || milliseconds > 255) fuzzFail("pause outside 0 to 255 ms");
 }
 
-void clearHook(zorvi::SimulatorRun&) {}
+void clearHook(zorvi::simulator::SimulatorRun&) {}
 
 struct Outcome {
-    int status;
+    zorvi::simulator::RunEnd status;
     Seen seen;
-    zorvi::ProcessorState cpu;
+    zorvi::simulator::ProcessorState cpu;
 };
 
 Outcome runMode(const std::uint8_t* data, std::size_t size, const char* modeOption) {
     // A fresh run constructed in the same storage every time: the run holds
     // the whole output buffer, and a new allocation per mode costs more in
     // page faults than the run itself.
-    alignas(zorvi::SimulatorRun) static unsigned char storage[sizeof(zorvi::SimulatorRun)];
-    static zorvi::SimulatorRun* run = nullptr;
+    alignas(zorvi::simulator::SimulatorRun) static unsigned char storage[sizeof(zorvi::simulator::SimulatorRun)];
+    static zorvi::simulator::SimulatorRun* run = nullptr;
     if (run != nullptr) run->~SimulatorRun();
-    run = new (storage) zorvi::SimulatorRun();
+    run = new (storage) zorvi::simulator::SimulatorRun();
     Outcome outcome{};
     run->out.drain = seeDrain;
     run->out.context = &outcome.seen;
@@ -62,18 +63,18 @@ Outcome runMode(const std::uint8_t* data, std::size_t size, const char* modeOpti
 
     const char* argv[] = {"zorvi", "image.bin", "-t", "7", modeOption};
     const int argc = modeOption != nullptr ? 5 : 4;
-    zorvi::loadImage(run->cpu, data, size);
+    zorvi::simulator::loadImage(run->cpu, data, size);
     if (size >= 256 && run->cpu.memoria[255] != 0) fuzzFail("address 255 was loaded from the image");
-    zorvi::readOptions(*run, argc, argv);
-    zorvi::startRun(*run);
-    outcome.status = zorvi::runLoop(*run, kMaxSteps);
-    zorvi::flushOutput(run->out);
+    zorvi::simulator::readOptions(*run, argc, argv);
+    zorvi::simulator::startRun(*run);
+    outcome.status = zorvi::simulator::runLoop(*run, kMaxSteps);
+    zorvi::simulator::flushOutput(run->out);
     if (run->out.failed) fuzzFail("a drain that never fails marked the output failed");
     outcome.cpu = run->cpu;
     return outcome;
 }
 
-bool sameMachine(const zorvi::ProcessorState& a, const zorvi::ProcessorState& b) {
+bool sameMachine(const zorvi::simulator::ProcessorState& a, const zorvi::simulator::ProcessorState& b) {
     return std::memcmp(a.memoria, b.memoria, sizeof a.memoria) == 0 &&
            std::memcmp(a.REG, b.REG, sizeof a.REG) == 0 && a.xPC == b.xPC && a.xSP == b.xSP &&
            a.xRS == b.xRS && a.xRSI == b.xRSI && a.xRI == b.xRI && a.xRE == b.xRE &&
@@ -88,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome cleared = runMode(data, size, "-p1");
     const Outcome ports = runMode(data, size, "-p2");
 
-    if (plain.status != zorvi::kExitStop && plain.status != zorvi::kExitNotImplemented &&
-        plain.status != zorvi::kStepLimitReached)
+    if (plain.status != zorvi::simulator::RunEnd::kStop && plain.status != zorvi::simulator::RunEnd::kUnimplemented &&
+        plain.status != zorvi::simulator::RunEnd::kStepLimit)
         fuzzFail("unexpected end of the run");
     if (cleared.status != plain.status || ports.status != plain.status)
         fuzzFail("the display mode changed how the run ended");
