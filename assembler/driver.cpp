@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "help_text.h"
+#include "cli_messages.h"
 #include "preprocessor.h"
 #include "diagnostics_output.h"
 #include "run.h"
@@ -184,6 +185,8 @@ int saveCodigo(AssemblerState& st, int flag) {
     st.out += "\n";
     std::FILE* f = std::fopen(st.fileOut, "wb");
     if (f == nullptr) {
+        // The reason goes to standard error at once, ahead of the console.
+        reportOpenFailure(stderr, "zorviEnsamblador", st.fileOut, errno);
         st.out += "ERROR abriendo fichero  ";
         st.out += st.fileOut;
         st.out += "\n";
@@ -216,6 +219,7 @@ int ensamblarFichero(AssemblerState& st, std::FILE* pf, std::FILE* out) {
     if (lectura == Lectura::kSinLeer) {
         std::fclose(pf);
         printAbriendo(out, st.fileIn);
+        reportUnreadable(stderr, "zorviEnsamblador", st.fileIn);
         return exit_status::kFailure;
     }
     if (fuenteEsSalida(pf, st)) {
@@ -286,6 +290,7 @@ int runAssembler(AssemblerState& st, int argc, const char* const* argv, std::FIL
     std::FILE* pf = abrirFuente(st.fileIn);
     if (pf == nullptr) {
         printAbriendo(out, st.fileIn);
+        reportUnreadable(stderr, "zorviEnsamblador", st.fileIn);
         return exit_status::kFailure;
     }
     return ensamblarFichero(st, pf, out);

@@ -5,12 +5,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli_messages.h"
 #include "help_text.h"
 #include "walk.h"
 
 namespace zorvi {
 
 namespace {
+
+// What tralvo reads from its command line, for the warning about a word
+// that is none of them.
+constexpr OptionSpec kOptions[] = {{"-pt", false}, {"-o", true}, {"--help", false}, {"-h", false}, {"--version", false}};
 
 void printUsage(std::FILE* out) {
     std::fputs("ERROR Debes incluir fichero.bin\n"
@@ -56,6 +61,7 @@ int loadCodigo(DisassemblerState& st, const char* name) {
     if (image != nullptr) std::fclose(image);
     if (!ok) {
         std::fprintf(st.out, "ERROR abriendo fichero  %s \n", name);
+        reportUnreadable(stderr, "tralvo", name);
         return -1;
     }
     std::memcpy(st.codigo, bytes, sizeof bytes);
@@ -81,6 +87,7 @@ int runDisassembler(DisassemblerState& st, int argc, const char* const* argv) {
         return kExitFailure;
     }
     readOptions(st, argc, argv);
+    warnUnknownOptions(stderr, "tralvo", argc, argv, 2, kOptions, sizeof kOptions / sizeof kOptions[0]);
 
     int status = kExitOk;
     if (loadCodigo(st, argv[1]) != 0) {

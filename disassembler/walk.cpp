@@ -1,7 +1,9 @@
 #include "walk.h"
 
+#include <cerrno>
 #include <cstdio>
 
+#include "cli_messages.h"
 #include "instruction_set.h"
 #include "instruction_text.h"
 
@@ -71,7 +73,9 @@ int desensamblar(DisassemblerState& st, int pass) {
     }
     st.pfasm = std::fopen(st.fileOut, "w");
     if (st.pfasm == nullptr) {
+        const int reason = errno;
         std::fprintf(st.out, "ERROR abriendo fichero %s \n", st.fileOut);
+        reportOpenFailure(stderr, "tralvo", st.fileOut, reason);
         return kPassFileFailed;
     }
     std::fputs("\n", st.out);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "command_line.h"
+#include "cli_messages.h"
 #include "report_json.h"
 #include "run.h"
 #include "zorvi/exit_status.h"

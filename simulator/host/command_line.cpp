@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli_messages.h"
 #include "state_json.h"
 #include "zorvi/exit_status.h"
 
@@ -274,6 +275,23 @@ bool loadImageFile(SimulatorRun& run, const char* path) {
 
 namespace {
 
+// Everything zorvi reads from its command line, for the warning about a
+// word that begins with "-" and is none of them (the first word is the
+// image, whatever it looks like).
+constexpr OptionSpec kOptions[] = {
+    {"-t", true},         {"-p1", false},          {"-p2", false},         {"--quiet", false},
+    {"--no-wait", false}, {"--max-steps", true, true}, {"--reg", true, true}, {"--port", true, true},
+    {"--mem", true, true}, {"--input", true, true},   {"--state", true, true}, {"--help", false},
+    {"-h", false},        {"--version", false},
+};
+
+void warnUnknownWords(int argc, const char* const* argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+        std::strcmp(argv[1], "--version") == 0)
+        return;
+    warnUnknownOptions(stderr, "zorvi", argc, argv, 2, kOptions, sizeof kOptions / sizeof kOptions[0]);
+}
+
 int exitStatus(RunEnd end) {
     switch (end) {
         case RunEnd::kStop: return exit_status::kOk;
@@ -359,6 +377,7 @@ int runWithOptions(SimulatorRun& run, const Options& o) {
 
 int runSimulator(SimulatorRun& run, int argc, const char* const* argv) {
     int status;
+    warnUnknownWords(argc, argv);
     // Only the first word is looked at: a later "--help" is an ignored word,
     // and an image really called so is run as "./--help".
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -372,6 +391,7 @@ int runSimulator(SimulatorRun& run, int argc, const char* const* argv) {
         status = exit_status::kFailure;
     } else if (!loadImageFile(run, argv[1])) {
         putText(run.out, "ERROR abriendo fichero  \n");
+        reportUnreadable(stderr, "zorvi", argv[1]);
         status = exit_status::kFailure;
     } else {
         Options o;

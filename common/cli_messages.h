@@ -11,8 +11,9 @@
 namespace zorvi {
 
 struct OptionSpec {
-    const char* name;  // "-o", "--max-steps"
-    bool takesValue;   // the word after it is its value, never an option
+    const char* name;          // "-o", "--max-steps"
+    bool takesValue;           // the word after it is its value, never an option
+    bool joinedValue = false;  // "--max-steps=5" gives the value in the same word
 };
 
 // Every word from argv[first] on that begins with "-" and is neither one of
@@ -24,5 +25,10 @@ int warnUnknownOptions(std::FILE* err, const char* program, int argc, const char
 
 // "PROGRAM: FILE: REASON" with the reason the system gives for `errnum`.
 void reportOpenFailure(std::FILE* err, const char* program, const char* file, int errnum);
+
+// For an input file that a program could not open or read: the same line,
+// with the reason found by trying the file once more (it does not exist,
+// may not be read, is a directory, or fails to read).
+void reportUnreadable(std::FILE* err, const char* program, const char* file);
 
 }  // namespace zorvi

@@ -1,8 +1,13 @@
-#include "command_line.h"
+#include "cli_messages.h"
 
 #include "edit_distance.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +42,18 @@ const OptionSpec* lookAlike(const char* word, const OptionSpec* options, std::si
     return nullptr;
 }
 
+// "--max-steps=5": an option that takes its value in the same word.
+bool joined(const char* word, const OptionSpec* options, std::size_t count) {
+    const char* eq = std::strchr(word, '=');
+    if (eq == nullptr) return false;
+    const std::size_t length = static_cast<std::size_t>(eq - word);
+    for (std::size_t k = 0; k < count; ++k)
+        if (options[k].joinedValue && std::strlen(options[k].name) == length &&
+            std::strncmp(word, options[k].name, length) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int warnUnknownOptions(std::FILE* err, const char* program, int argc, const char* const* argv, int first,
@@ -49,6 +66,7 @@ int warnUnknownOptions(std::FILE* err, const char* program, int argc, const char
             if (o->takesValue) ++i;
             continue;
         }
+        if (joined(word, options, count)) continue;
         ++unknown;
         const int length = static_cast<int>(std::strlen(word));
         const OptionSpec* near = lookAlike(word, options, count);
@@ -83,6 +101,29 @@ int warnUnknownOptions(std::FILE* err, const char* program, int argc, const char
 
 void reportOpenFailure(std::FILE* err, const char* program, const char* file, int errnum) {
     std::fprintf(err, "%s: %s: %s\n", program, file, std::strerror(errnum));
+}
+
+void reportUnreadable(std::FILE* err, const char* program, const char* file) {
+    // Without blocking: a FIFO with no writer is not waited for.
+    const int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int errnum = 0;
+    if (fd < 0) {
+        errnum = errno;
+    } else {
+        struct stat info;
+        char byte;
+        if (::fstat(fd, &info) != 0)
+            errnum = errno;
+        else if (S_ISDIR(info.st_mode))
+            errnum = EISDIR;
+        else if (::read(fd, &byte, 1) < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            errnum = errno;
+        ::close(fd);
+    }
+    if (errnum != 0)
+        reportOpenFailure(err, program, file, errnum);
+    else
+        std::fprintf(err, "%s: %s: cannot be read\n", program, file);
 }
 
 }  // namespace zorvi
