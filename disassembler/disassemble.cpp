@@ -21,7 +21,7 @@ void fillOperand(char* line, unsigned operand) {
 }
 
 void appendTargets(std::string& file, std::string& console, const int* targets, int count, int address) {
-    char line[16];
+    char line[24];
     std::snprintf(line, sizeof line, "/DIREC_%03d\n", address);
     // One line per jump: a target reached by three jumps gets three lines.
     for (int i = 0; i < count; ++i) {
@@ -45,7 +45,9 @@ WalkLine disassembleAt(const std::uint8_t* image, int address) {
     if (!info.isInstruction) return w;
     w.known = true;
     w.size = info.size;
-    w.next = static_cast<int>(a) + info.size;
+    // A two-byte code at 255 takes its operand from address 0, yet the walk
+    // ends there: no address follows 255.
+    w.next = static_cast<int>(a) + info.size < kImageSize ? static_cast<int>(a) + info.size : kImageSize;
     w.stops = w.code == kCodeStop;
     w.isJump = info.operandIsCodeAddress;
     if (info.size == 1) {
