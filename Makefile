@@ -1,9 +1,10 @@
-# Front door to the CMake build. `make demo` assembles the bundled example
-# and runs it; `make test` builds everything and runs every test.
+# Front door to the CMake build. `make demo` builds the three programs and
+# runs the bundled example; `make test` builds everything and runs every
+# test. Both first install what they need and lack (scripts/install-deps.sh).
 PRESET ?= default
 BUILD   = build/$(PRESET)
 
-.PHONY: all build demo test sanitize install package bench clean
+.PHONY: all build deps demo test sanitize install package bench clean
 
 all: build
 
@@ -11,13 +12,23 @@ build:
 	cmake --preset $(PRESET) > /dev/null
 	cmake --build --preset $(PRESET)
 
+# As root on Debian or Ubuntu, installs the missing packages; otherwise
+# prints the command that does.
+deps:
+	scripts/install-deps.sh
+
+# Only the programs, in a build directory of their own without the tests.
 # The assembler leaves debug.asm in its working directory, so the demo runs
 # in the build directory, out of the source tree.
-demo: build
-	cd $(BUILD) && assembler/zorviEnsamblador $(CURDIR)/examples/countdown.asm -o countdown.bin
-	cd $(BUILD) && simulator/zorvi countdown.bin
+demo:
+	scripts/install-deps.sh build
+	cmake --preset demo > /dev/null
+	cmake --build --preset demo
+	cd build/demo && assembler/zorviEnsamblador $(CURDIR)/examples/countdown.asm -o countdown.bin
+	cd build/demo && simulator/zorvi countdown.bin
 
-test: build
+test: deps
+	$(MAKE) --no-print-directory build
 	ctest --preset $(PRESET)
 
 sanitize:

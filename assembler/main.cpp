@@ -2,8 +2,10 @@
 #include <cstdio>
 
 #include "driver.h"
+#include "standard_descriptors.h"
 
 int main(int argc, char** argv) {
+    zorvi::ensureStandardDescriptors();
     // The state holds the whole run; static storage keeps it off the stack.
     static zorvi::AssemblerState st;
     const int status = zorvi::runAssembler(st, argc, argv);

@@ -2,12 +2,14 @@
 #include <cstdio>
 
 #include "driver.h"
+#include "standard_descriptors.h"
 
 namespace {
 zorvi::disassembler::DisassemblerState state;
 }  // namespace
 
 int main(int argc, char** argv) {
+    zorvi::ensureStandardDescriptors();
     state.out = stdout;
     const int status = zorvi::disassembler::runDisassembler(state, argc, argv);
     // A console that cannot be written would otherwise go unnoticed.

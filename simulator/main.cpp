@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "driver.h"
+#include "standard_descriptors.h"
 
 namespace {
 // Static storage, nothing allocated. A trace runs to hundreds of megabytes;
@@ -18,6 +19,7 @@ char outputBuffer[1 << 18];
 }  // namespace
 
 int main(int argc, char** argv) {
+    zorvi::ensureStandardDescriptors();
     zorvi::useBuffer(run.out, outputBuffer, sizeof outputBuffer);
     run.out.drain = zorvi::writeToDescriptor;
     run.out.context = reinterpret_cast<void*>(static_cast<std::intptr_t>(STDOUT_FILENO));

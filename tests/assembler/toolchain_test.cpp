@@ -25,7 +25,7 @@ TEST(Toolchain, CountdownFromSourceRunsOnTheSimulator) {
     ASSERT_EQ(assembled.status, 0) << assembled.out;
 
     const std::string image = readFile(dir.file("countdown.bin"));
-    const std::string reference = readFile(std::string(ZORVI_EXAMPLES_DIR) + "/countdown.bin");
+    const std::string reference = readFile(fixturePath("simulator/countdown.bin"));
     ASSERT_EQ(image.size(), 256u);
     EXPECT_EQ(image.substr(0, reference.size()), reference);
     EXPECT_EQ(image.substr(reference.size()), std::string(256 - reference.size(), '\0'));

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "run_program.h"
@@ -19,6 +22,33 @@ namespace {
 constexpr int kDropFailed = 125;
 constexpr uid_t kNobody = 65534;
 
+// The build tree may lie in a folder that only root can enter (root's home,
+// a folder made by mktemp -d), where the user nobody cannot start the
+// programs. Its runs start a copy in a folder of their own that everyone can
+// enter; the programs need nothing else of the tree (they link only the
+// system's libraries).
+std::string reachableCopy(const std::string& program) {
+    static testsupport::TempDir dir;
+    static std::map<std::string, std::string> copies;
+    const auto known = copies.find(program);
+    if (known != copies.end()) return known->second;
+    if (::chmod(dir.path().c_str(), 0755) != 0) throw std::runtime_error("chmod failed on " + dir.path());
+    const std::string copy = dir.file(std::to_string(copies.size()) + "-" + program.substr(program.rfind('/') + 1));
+    {
+        std::ifstream in(program, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+        if (!in || !out) throw std::runtime_error("cannot copy " + program + " to " + copy);
+    }
+    if (::chmod(copy.c_str(), 0755) != 0) throw std::runtime_error("chmod failed on " + copy);
+    copies.emplace(program, copy);
+    return copy;
+}
+
+void closeAbove2(int fd) {
+    if (fd > 2) ::close(fd);
+}
+
 }  // namespace
 
 Outcome launch(const Launch& l) {
@@ -26,7 +56,9 @@ Outcome launch(const Launch& l) {
     const std::string outPath = streams.file("stdout");
     const std::string errPath = streams.file("stderr");
 
-    std::vector<std::string> argStrings{l.program};
+    const bool dropping = l.unprivileged && ::geteuid() == 0;
+    const std::string program = dropping ? reachableCopy(l.program) : l.program;
+    std::vector<std::string> argStrings{program};
     argStrings.insert(argStrings.end(), l.args.begin(), l.args.end());
     std::vector<char*> argv;
     for (auto& s : argStrings) argv.push_back(&s[0]);
@@ -54,17 +86,23 @@ Outcome launch(const Launch& l) {
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        closeAbove2(in);
+        closeAbove2(out);
+        closeAbove2(err);
+        if (l.closeStdin) ::close(0);
+        if (l.closeStdout) ::close(1);
+        if (l.closeStderr) ::close(2);
         if (!l.cwd.empty() && ::chdir(l.cwd.c_str()) != 0) _exit(126);
         if (l.maxFileSize > 0) {
             const rlimit limit{l.maxFileSize, l.maxFileSize};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
-        if (l.unprivileged && ::geteuid() == 0) {
+        if (dropping) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
                 ::setuid(0) == 0)
                 _exit(kDropFailed);
         }
-        ::execv(l.program.c_str(), argv.data());
+        ::execv(program.c_str(), argv.data());
         _exit(127);
     }
     if (unread[0] >= 0) {
@@ -77,8 +115,8 @@ Outcome launch(const Launch& l) {
     Outcome o;
     if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
     else if (WIFSIGNALED(wstatus)) o.status = 128 + WTERMSIG(wstatus);
-    o.privilegesDropFailed = l.unprivileged && o.status == kDropFailed;
-    if (l.stdoutTo == Stdout::File) o.out = testsupport::readFile(outPath);
+    o.privilegesDropFailed = dropping && o.status == kDropFailed;
+    if (l.stdoutTo == Stdout::File && !l.closeStdout) o.out = testsupport::readFile(outPath);
     o.err = testsupport::readFile(errPath);
     return o;
 }

@@ -23,9 +23,27 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
     const std::string source = ZORVI_SOURCE_DIR;
+    // Each manual page is its source with the documentation folder of this
+    // prefix filled in, and every file it names there is installed.
+    const std::string docDir = prefix.file("share/doc/zorvi");
+    const std::string placeholder = "@ZORVI_DOC_DIR@";
     for (const char* page : {"zorvi.1", "zorviEnsamblador.1", "tralvo.1"}) {
         SCOPED_TRACE(page);
-        EXPECT_EQ(readFile(prefix.file("share/man/man1/") + page), readFile(source + "/docs/man/" + page));
+        const std::string installed = readFile(prefix.file("share/man/man1/") + page);
+        std::string expected = readFile(source + "/docs/man/" + page + ".in");
+        std::size_t named = 0;
+        for (std::size_t at = expected.find(placeholder); at != std::string::npos;
+             at = expected.find(placeholder, at + docDir.size())) {
+            expected.replace(at, placeholder.size(), docDir);
+            ++named;
+        }
+        EXPECT_GT(named, 0u);
+        EXPECT_EQ(installed, expected);
+        EXPECT_EQ(installed.find("/usr/share/doc"), std::string::npos);
+        for (std::size_t at = installed.find(docDir); at != std::string::npos; at = installed.find(docDir, at + 1)) {
+            const std::string path = installed.substr(at, installed.find_first_of(" \n", at) - at);
+            EXPECT_TRUE(fileExists(path)) << path;
+        }
     }
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/language.md")), readFile(source + "/docs/language.md"));
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/instruction-set.md")), readFile(source + "/docs/instruction-set.md"));
@@ -39,7 +57,7 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     inWork.unsetEnv = {"TERM"};
     const RunResult assembled = runProgram(bin + "zorviEnsamblador", {example, "-o", "countdown.bin"}, inWork);
     ASSERT_EQ(assembled.status, 0) << assembled.out;
-    const std::string reference = readFile(source + "/examples/countdown.bin");
+    const std::string reference = readFile(testsupport::fixturePath("simulator/countdown.bin"));
     EXPECT_EQ(readFile(work.file("countdown.bin")).substr(0, reference.size()), reference);
 
     const RunResult run = runProgram(bin + "zorvi", {"countdown.bin"}, inWork);
