@@ -1,15 +1,22 @@
 // Everything one assembly run works on. A default-constructed AssemblerState
 // is a run that has not started yet; nothing carries over from one run to the
 // next, so tests and fuzzers simply make a fresh one per case.
+//
+// The run works on memory only: the source arrives as text, the intermediate
+// text and the console are built up in strings, and the image stays in
+// codigo. The zorviEnsamblador driver alone reads and writes files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "line_text.h"
 #include "symbol_entry.h"
 
-namespace zorvi {
+namespace zorvi::assembler {
 
 constexpr int kMaxVariables = 50;
 constexpr int kCodigoSize = 256;
@@ -17,6 +24,33 @@ constexpr int kCodigoSize = 256;
 constexpr int kMaxNombre = kNombreSize - 1;
 // Size of the collecting buffers etiqueta, trozo1 and trozo2.
 constexpr int kTrozoSize = 20;
+
+// A text read as a file opened for reading: in pieces of at most 99
+// characters, each up to and including its line feed (see leerLinea).
+struct TextoEntrada {
+    std::string_view texto;
+    std::size_t pos = 0;
+    // Line feeds read so far: the piece read last began on line
+    // `lineasLeidas + 1`, unless it ended with its line feed.
+    int lineasLeidas = 0;
+    int lineaPieza = 0;  // 1-based line of the text on which the last piece began
+};
+
+// Reads the next piece of `pf` into `linea` (kLineSize bytes) exactly as
+// fgets(linea, kLineSize, file) does: up to 99 bytes, stopping after a line
+// feed, NUL bytes copied like any other byte, and a terminator after them.
+// At the end of the text it returns false and leaves `linea` as it was.
+bool leerLinea(TextoEntrada& pf, char* linea);
+
+// Back to the start of the text, as rewind does.
+void rebobinar(TextoEntrada& pf);
+
+// Where one instruction of a pass came from.
+struct Instruccion {
+    int address = 0;           // of its code byte
+    int size = 1;              // 1 or 2 bytes
+    int intermediateLine = 0;  // 1-based line of the intermediate text
+};
 
 struct AssemblerState {
     // Line being handled; lines are read in pieces of at most 99 characters.
@@ -32,6 +66,8 @@ struct AssemblerState {
     // them, and the display shows some of them.
     SymbolEntry variables[kMaxVariables] = {};
     int nvariables = 0;
+    // Intermediate line on which the first pass defined each entry.
+    int lineaDefinicion[kMaxVariables] = {};
 
     int linea = 0;   // lines read in the current pass (or by the preprocessor)
     int indice = 0;  // read position in lineaE
@@ -47,21 +83,36 @@ struct AssemblerState {
 
     int tipePrint = 0;  // "-pt": listing of the second pass
     int tipePrepo = 0;  // "-pp": listing of the preprocessor
-    int tipeBin = 0;    // "-pb": print the image bytes as they are written
-    // Name of the image; points at "file.bin" or into the argument list,
-    // which outlives the run, so names of any length fit.
+    int tipeBin = 0;    // "-pb": print the image bytes as they are written (driver)
+    // Name of the image (driver); points at "file.bin" or into the argument
+    // list, which outlives the run, so names of any length fit.
     const char* fileOut = "file.bin";
-
     // Name of the source as given on the command line, for messages.
     const char* fileIn = nullptr;
 
-    // Where the intermediate file lives. The console texts always call it
-    // "debug.asm"; only the path is movable, for runs in a private directory.
-    const char* debugPath = "debug.asm";
+    // What is being read: first the source, then the intermediate text.
+    TextoEntrada pf;
+    // The intermediate text ("debug.asm") as the preprocessor writes it.
+    std::string pfasm;
+    // sourceLineOf[k]: the source line that intermediate line k + 1 came from.
+    std::vector<int> sourceLineOf;
 
-    FILE* out = stdout;     // console
-    FILE* pf = nullptr;     // the source, then the intermediate file
-    FILE* pfasm = nullptr;  // the intermediate file while it is written
+    // The console, as zorviEnsamblador prints it.
+    std::string out;
+    // Offset in out just before "--- Fin preprocesador ---".
+    std::size_t finPreprocesador = 0;
+
+    // The instructions of the pass run last, in the order assembled; each
+    // takes at least one of the 256 bytes, so they always fit.
+    Instruccion listado[kCodigoSize] = {};
+    int nlistado = 0;
+    // Intermediate line on which a pass stopped with an error, or 0.
+    int lineaError = 0;
 };
 
-}  // namespace zorvi
+// Appends formatted text to the console. Every text the run prints is a line
+// of at most 99 characters with a few numbers and short names around it, so
+// it fits one fixed formatting buffer.
+void emit(AssemblerState& st, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace zorvi::assembler

@@ -1,18 +1,22 @@
 #include "driver.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
-#include "parser.h"
 #include "preprocessor.h"
-#include "symbol_table.h"
+#include "run.h"
+#include "zorvi/exit_status.h"
 
-namespace zorvi {
+namespace zorvi::assembler {
 
 namespace {
 
-void printUsage(FILE* out) {
+void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "ERROR Debes incluir fichero.asm\n"
                  "Formato:  zorviEnsamblador fichero.asm \n"
@@ -38,26 +42,22 @@ void leerOpciones(AssemblerState& st, int argc, const char* const* argv) {
     }
 }
 
-// Opens the source into pf. A directory opens for reading on Linux but
-// gives nothing to read, so it is refused here, as is a source whose very
-// first read fails.
-bool abrirFuente(AssemblerState& st) {
-    st.pf = std::fopen(st.fileIn, "rb");
-    if (st.pf == nullptr) return false;
+// A directory opens for reading on Linux but gives nothing to read.
+std::FILE* abrirFuente(const char* nombre) {
+    std::FILE* pf = std::fopen(nombre, "rb");
+    if (pf == nullptr) return nullptr;
     struct stat info;
-    bool bien = ::fstat(::fileno(st.pf), &info) == 0 && !S_ISDIR(info.st_mode);
-    if (bien) {
-        const int c = std::fgetc(st.pf);
-        if (c == EOF)
-            bien = std::ferror(st.pf) == 0;
-        else
-            bien = std::ungetc(c, st.pf) != EOF;
+    if (::fstat(::fileno(pf), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(pf);
+        return nullptr;
     }
-    if (!bien) {
-        std::fclose(st.pf);
-        st.pf = nullptr;
-    }
-    return bien;
+    return pf;
+}
+
+void printAbriendo(std::FILE* out, const char* nombre) {
+    std::fputs("ERROR abriendo fichero ", out);
+    std::fputs(nombre, out);
+    std::fputs("\n", out);
 }
 
 bool mismoFichero(const struct stat& a, const char* path) {
@@ -65,104 +65,213 @@ bool mismoFichero(const struct stat& a, const char* path) {
     return ::stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Writing debug.asm (which the preprocessor empties first) or the image over
-// the source would destroy it before it has been read.
-bool fuenteEsSalida(const AssemblerState& st) {
+// Writing debug.asm or the image over the source would put the run's output
+// in the place of the user's program.
+bool fuenteEsSalida(std::FILE* pf, const AssemblerState& st) {
     struct stat fuente;
-    if (::fstat(::fileno(st.pf), &fuente) != 0) return false;
-    return mismoFichero(fuente, st.debugPath) || mismoFichero(fuente, st.fileOut);
+    if (::fstat(::fileno(pf), &fuente) != 0) return false;
+    return mismoFichero(fuente, kDebugAsm) || mismoFichero(fuente, st.fileOut);
+}
+
+// A failed preprocessor ends the run: what it printed up to `hasta`, the
+// failure, and the driver's line.
+int falloPreprocesador(const AssemblerState& st, std::size_t hasta, const char* causa, const char* nombre,
+                       std::FILE* out) {
+    std::fwrite(st.out.data(), 1, hasta, out);
+    std::fputs(causa, out);
+    if (nombre != nullptr) std::fputs(nombre, out);
+    std::fputs("\n ERROR en preprocesador\n", out);
+    return exit_status::kFailure;
+}
+
+// The mode that open(..., 0666) would give a new file.
+mode_t modoNuevo() {
+    const mode_t mascara = ::umask(0);
+    ::umask(mascara);
+    return static_cast<mode_t>(0666 & ~mascara);
+}
+
+bool escribirTodo(int fd, std::string_view texto) {
+    const char* p = texto.data();
+    std::size_t quedan = texto.size();
+    while (quedan > 0) {
+        const ssize_t n = ::write(fd, p, quedan);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        quedan -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace
 
+Lectura leerFuente(std::FILE* f, std::string& fuente) {
+    char bloque[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(bloque, 1, sizeof bloque, f)) > 0) fuente.append(bloque, n);
+    if (std::ferror(f) == 0) return Lectura::kCompleta;
+    return fuente.empty() ? Lectura::kSinLeer : Lectura::kCortada;
+}
+
+std::size_t piezasCompletas(std::string_view texto) {
+    std::size_t pos = 0;
+    while (pos < texto.size()) {
+        const std::size_t resto = texto.size() - pos;
+        const std::size_t tope = resto < kLineSize - 1 ? resto : kLineSize - 1;
+        const void* fin = std::memchr(texto.data() + pos, '\n', tope);
+        if (fin != nullptr) {
+            pos = static_cast<std::size_t>(static_cast<const char*>(fin) - texto.data()) + 1;
+        } else if (tope == kLineSize - 1) {
+            pos += tope;
+        } else {
+            break;
+        }
+    }
+    return pos;
+}
+
+Intermedio escribirIntermedio(const char* path, std::string_view texto) {
+    // The new file goes beside `path` (rename works within one file system
+    // only), under a hidden name of its own.
+    std::string nuevo = path;
+    const std::size_t barra = nuevo.rfind('/');
+    nuevo.insert(barra == std::string::npos ? 0 : barra + 1, ".");
+    nuevo += ".XXXXXX";
+    const int fd = ::mkostemp(nuevo.data(), O_CLOEXEC);
+    if (fd < 0) return Intermedio::kNoCreado;
+    // mkostemp makes the file private; debug.asm gets the mode that
+    // creating it directly would have given.
+    if (::fchmod(fd, modoNuevo()) != 0) {
+        ::close(fd);
+        ::unlink(nuevo.c_str());
+        return Intermedio::kNoCreado;
+    }
+    const bool escrito = escribirTodo(fd, texto);
+    // Buffered data usually meets a full disk or quota only here.
+    const bool cerrado = ::close(fd) == 0;
+    if (!escrito || !cerrado) {
+        ::unlink(nuevo.c_str());
+        return Intermedio::kNoEscrito;
+    }
+    if (::rename(nuevo.c_str(), path) != 0) {
+        ::unlink(nuevo.c_str());
+        return Intermedio::kNoCreado;
+    }
+    return Intermedio::kEscrito;
+}
+
 int saveCodigo(AssemblerState& st, int flag) {
-    std::fprintf(st.out, "Salvando codigo en fichero %s\n", st.fileOut);
-    FILE* f = std::fopen(st.fileOut, "wb");
+    // Names of any length: appended, not formatted.
+    st.out += "Salvando codigo en fichero ";
+    st.out += st.fileOut;
+    st.out += "\n";
+    std::FILE* f = std::fopen(st.fileOut, "wb");
     if (f == nullptr) {
-        std::fprintf(st.out, "ERROR abriendo fichero  %s\n", st.fileOut);
+        st.out += "ERROR abriendo fichero  ";
+        st.out += st.fileOut;
+        st.out += "\n";
         return -1;
     }
     bool fallo = false;
+    auto printFallo = [&st]() {
+        st.out += "ERROR escribiendo fichero ";
+        st.out += st.fileOut;
+        st.out += "\n";
+    };
     for (int i = 0; i < kCodigoSize; ++i) {
         if (std::fputc(st.codigo[i], f) == EOF && !fallo) {
             fallo = true;
-            std::fprintf(st.out, "ERROR escribiendo fichero %s\n", st.fileOut);
+            printFallo();
         }
-        if (flag == 1) std::fprintf(st.out, "%d,", st.codigo[i]);
+        if (flag == 1) emit(st, "%d,", st.codigo[i]);
     }
     // Buffered bytes usually meet a full disk only here.
     if (std::fclose(f) != 0 && !fallo) {
         fallo = true;
-        std::fprintf(st.out, "ERROR escribiendo fichero %s\n", st.fileOut);
+        printFallo();
     }
     return fallo ? -1 : 0;
 }
 
-int runAssembler(AssemblerState& st, int argc, const char* const* argv) {
+int ensamblarFichero(AssemblerState& st, std::FILE* pf, std::FILE* out) {
+    std::string fuente;
+    const Lectura lectura = leerFuente(pf, fuente);
+    if (lectura == Lectura::kSinLeer) {
+        std::fclose(pf);
+        printAbriendo(out, st.fileIn);
+        return exit_status::kFailure;
+    }
+    if (fuenteEsSalida(pf, st)) {
+        std::fclose(pf);
+        std::fputs("ERROR fichero de entrada y salida iguales ", out);
+        std::fputs(st.fileIn, out);
+        std::fputs("\n", out);
+        return exit_status::kFailure;
+    }
+    std::fclose(pf);
+
+    if (lectura == Lectura::kCortada) {
+        // A source that stops reading half way is refused like one that
+        // cannot be opened, after the lines that did arrive; debug.asm
+        // would be incomplete and is not written.
+        fuente.resize(piezasCompletas(fuente));
+        ensamblar(st, fuente);
+        return falloPreprocesador(st, st.finPreprocesador, "ERROR abriendo fichero ", st.fileIn, out);
+    }
+
+    const int estado = ensamblar(st, fuente);
+    switch (escribirIntermedio(kDebugAsm, st.pfasm)) {
+        case Intermedio::kNoCreado:
+            // Reported where creating the file comes in the run: before the
+            // preprocessor's first line.
+            return falloPreprocesador(st, std::strlen(kCabeceraPreprocesador), "ERROR creando fichero debug.asm ",
+                                      nullptr, out);
+        case Intermedio::kNoEscrito:
+            return falloPreprocesador(st, st.finPreprocesador, "ERROR escribiendo fichero debug.asm", nullptr, out);
+        case Intermedio::kEscrito:
+            break;
+    }
+
+    // Both files are written before the console: a console that is slow,
+    // full or gone cannot cost them.
+    const int guardado = saveCodigo(st, st.tipeBin);
+    st.out += "\n";
+    std::fwrite(st.out.data(), 1, st.out.size(), out);
+    if (guardado == -1) return exit_status::kFailure;
+    return estado;
+}
+
+int runAssembler(AssemblerState& st, int argc, const char* const* argv, std::FILE* out) {
     // Only the first word is looked at: a later "--help" is an ignored word,
     // and a source really called so is reached as "./--help".
     const bool help = argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "--help") == 0;
     if (argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "--version") == 0) {
-        std::fprintf(st.out, "zorviEnsamblador %s\n", ZORVI_VERSION);
-        return kExitOk;
+        std::fprintf(out, "zorviEnsamblador %s\n", ZORVI_VERSION);
+        return exit_status::kOk;
     }
-    std::fprintf(st.out, "\nEnsamblador zorvi V3_4\n=======================\n");
+    std::fprintf(out, "\nEnsamblador zorvi V3_4\n=======================\n");
     if (help) {
         // The usage exactly as a bare run shows it, banner included.
-        printUsage(st.out);
-        std::fprintf(st.out, "Manual: man zorviEnsamblador\n");
-        return kExitOk;
+        printUsage(out);
+        std::fprintf(out, "Manual: man zorviEnsamblador\n");
+        return exit_status::kOk;
     }
     if (argc < 2 || argv[1] == nullptr) {
-        printUsage(st.out);
-        return kExitFileError;
+        printUsage(out);
+        return exit_status::kFailure;
     }
     leerOpciones(st, argc, argv);
     st.fileIn = argv[1];
 
-    if (!abrirFuente(st)) {
-        std::fprintf(st.out, "ERROR abriendo fichero %s\n", st.fileIn);
-        return kExitFileError;
+    std::FILE* pf = abrirFuente(st.fileIn);
+    if (pf == nullptr) {
+        printAbriendo(out, st.fileIn);
+        return exit_status::kFailure;
     }
-    if (fuenteEsSalida(st)) {
-        std::fclose(st.pf);
-        st.pf = nullptr;
-        std::fprintf(st.out, "ERROR fichero de entrada y salida iguales %s\n", st.fileIn);
-        return kExitFileError;
-    }
-    if (preprocesador(st, st.tipePrepo) == -1) {
-        std::fprintf(st.out, " ERROR en preprocesador\n");
-        return kExitFileError;
-    }
-    std::fclose(st.pf);
-    st.pf = std::fopen(st.debugPath, "r");
-    if (st.pf == nullptr) {
-        std::fprintf(st.out, "ERROR abriendo fichero debug.asm \n");
-        return kExitFileError;
-    }
-
-    // The first pass rebuilds the table from the intermediate file, with the
-    // labels in line order among the variables.
-    st.nvariables = 0;
-    bool fallo = false;
-    if (parser(st, 0) == -1) {
-        printError(st);
-        fallo = true;
-    } else {
-        std::rewind(st.pf);
-        if (parser(st, st.tipePrint == 1 ? 1 : 2) == -1) {
-            printError(st);
-            fallo = true;
-        }
-    }
-    std::fclose(st.pf);
-    st.pf = nullptr;
-
-    printVariables(st);
-    const int guardado = saveCodigo(st, st.tipeBin);
-    std::fprintf(st.out, "\n");
-    if (guardado == -1) return kExitFileError;
-    return fallo ? kExitAssemblyError : kExitOk;
+    return ensamblarFichero(st, pf, out);
 }
 
-}  // namespace zorvi
+}  // namespace zorvi::assembler

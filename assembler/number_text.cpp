@@ -1,6 +1,6 @@
 #include "number_text.h"
 
-namespace zorvi {
+namespace zorvi::assembler {
 
 std::int32_t leerDecimal(const char* text) {
     const char* p = text;
@@ -19,4 +19,4 @@ std::int32_t leerDecimal(const char* text) {
     return -static_cast<std::int32_t>(~value) - 1;
 }
 
-}  // namespace zorvi
+}  // namespace zorvi::assembler

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace zorvi {
+namespace zorvi::assembler {
 
 // Skips leading white space, takes an optional "+" or "-" and then decimal
 // digits up to the first other character. No digits give 0. The value is
@@ -12,4 +12,4 @@ namespace zorvi {
 // without overflow and the low byte is always the written number modulo 256.
 std::int32_t leerDecimal(const char* text);
 
-}  // namespace zorvi
+}  // namespace zorvi::assembler

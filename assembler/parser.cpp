@@ -6,7 +6,7 @@
 #include "number_text.h"
 #include "symbol_table.h"
 
-namespace zorvi {
+namespace zorvi::assembler {
 
 namespace {
 
@@ -36,19 +36,28 @@ int definir(AssemblerState& st, int pass, std::int32_t valor) {
     const bool escrito = escribirDefinicion(st, st.etiqueta, valor);
     if (pass == 0) {
         if (!escrito) {
-            std::fprintf(st.out, "ERROR TABLA ");
+            emit(st, "ERROR TABLA ");
             return -1;
         }
+        st.lineaDefinicion[st.nvariables] = st.pf.lineaPieza;
         ++st.nvariables;
     }
     return kSeguir;
 }
 
+// Notes the instruction just written at coi for the front ends.
+void anotar(AssemblerState& st, int size) {
+    Instruccion& i = st.listado[st.nlistado++];
+    i.address = st.coi;
+    i.size = size;
+    i.intermediateLine = st.pf.lineaPieza;
+}
+
 int lineaVariable(AssemblerState& st, int pass) {
-    if (pass == 1) std::fprintf(st.out, "%s", st.lineaE);
+    if (pass == 1) emit(st, "%s", st.lineaE);
     const int n = copiarNombre(st.lineaE, st.etiqueta);
     if (n > kMaxNombre) {
-        std::fprintf(st.out, "ERROR NOMBRE ");
+        emit(st, "ERROR NOMBRE ");
         return -1;
     }
     st.indice = n;
@@ -61,13 +70,13 @@ int lineaVariable(AssemblerState& st, int pass) {
 int lineaEtiqueta(AssemblerState& st, int pass) {
     const int n = copiarNombre(st.lineaE, st.etiqueta);
     if (n > kMaxNombre) {
-        std::fprintf(st.out, "ERROR NOMBRE ");
+        emit(st, "ERROR NOMBRE ");
         return -1;
     }
     st.indice = n;
     const int r = definir(st, pass, st.coi);
     if (r != kSeguir) return r;
-    if (pass == 1) std::fprintf(st.out, "%s DIR=%d ", st.etiqueta, st.coi);
+    if (pass == 1) emit(st, "%s DIR=%d ", st.etiqueta, st.coi);
     return kSeguir;
 }
 
@@ -78,7 +87,7 @@ int lineaInstruccion(AssemblerState& st, int pass) {
     while (n < kTrozoSize && esMnemonico(static_cast<unsigned char>(st.lineaE[1 + n]))) ++n;
     if (n == kTrozoSize) {
         // Longer than any template, so unknown.
-        std::fprintf(st.out, "ERROR CODIGO ");
+        emit(st, "ERROR CODIGO ");
         return -1;
     }
     if (n == 0) return kSeguir;
@@ -100,7 +109,7 @@ int lineaInstruccion(AssemblerState& st, int pass) {
         conOperando = true;
         const int m = copiarNombre(st.lineaE + st.indice + 1, st.trozo2);
         if (m >= kTrozoSize) {
-            std::fprintf(st.out, "ERROR OPERANDO ");
+            emit(st, "ERROR OPERANDO ");
             return -1;
         }
         st.z2 = leerDecimal(st.trozo2);
@@ -110,54 +119,57 @@ int lineaInstruccion(AssemblerState& st, int pass) {
     if (st.z1 != -1) {
         if (st.z1 == kCodeEnd) return 1;
         if (st.coi >= kCodigoSize) {
-            std::fprintf(st.out, "ERROR MEMORIA ");
+            emit(st, "ERROR MEMORIA ");
             return -1;
         }
         if (pass == 1)
-            std::fprintf(st.out, "\t\t xx %03d %03d\t\t%9s\t%s", st.coi, st.z1, st.trozo1, st.lineaE);
+            emit(st, "\t\t xx %03d %03d\t\t%9s\t%s", st.coi, st.z1, st.trozo1, st.lineaE);
         st.codigo[st.coi] = static_cast<std::uint8_t>(st.z1);
+        anotar(st, 1);
         st.coi += 1;
         return kSeguir;
     }
 
     st.z1 = buscarCode2(st.trozo1);
     if (st.z1 == -1) {
-        std::fprintf(st.out, "ERROR CODIGO ");
+        emit(st, "ERROR CODIGO ");
         return -1;
     }
     if (!conOperando) {
         // The template written out ("JMP N") has no operand of its own.
-        std::fprintf(st.out, "ERROR OPERANDO ");
+        emit(st, "ERROR OPERANDO ");
         return -1;
     }
     if (st.coi + 1 >= kCodigoSize) {
-        std::fprintf(st.out, "ERROR MEMORIA ");
+        emit(st, "ERROR MEMORIA ");
         return -1;
     }
     if (pass == 1)
-        std::fprintf(st.out, "\t\t ## %03d %03d %03d\t\t%9s\t%s", st.coi, st.z1, st.z2, st.trozo1, st.lineaE);
+        emit(st, "\t\t ## %03d %03d %03d\t\t%9s\t%s", st.coi, st.z1, st.z2, st.trozo1, st.lineaE);
     st.codigo[st.coi] = static_cast<std::uint8_t>(st.z1);
     st.codigo[st.coi + 1] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(st.z2) & 0xFFu);
+    anotar(st, 2);
     st.coi += 2;
     return kSeguir;
 }
 
 }  // namespace
 
-void printError(AssemblerState& st) { std::fprintf(st.out, " ****ERROR  %03i %s\n", st.linea - 1, st.lineaE); }
+void printError(AssemblerState& st) { emit(st, " ****ERROR  %03i %s\n", st.linea - 1, st.lineaE); }
 
 int parser(AssemblerState& st, int pass) {
     st.linea = 0;
     st.coi = 0;
-    std::fprintf(st.out, "--- Paser %i ===Ensamblador===\n", pass);
+    st.nlistado = 0;
+    emit(st, "--- Paser %i ===Ensamblador===\n", pass);
     // Lines are read in pieces of at most 99 characters, each handled as a
     // line of its own, exactly as the preprocessor read its source.
-    while (std::fgets(st.lineaE, static_cast<int>(kLineSize), st.pf) != nullptr) {
+    while (leerLinea(st.pf, st.lineaE)) {
         ++st.linea;
-        if (pass == 1) std::fprintf(st.out, "%3d ", st.linea);
+        if (pass == 1) emit(st, "%3d ", st.linea);
         if (st.lineaE[0] == '/') {
             // Listed with the line end it was read with.
-            if (pass == 1) std::fprintf(st.out, "%s", st.lineaE);
+            if (pass == 1) emit(st, "%s", st.lineaE);
             continue;
         }
         const std::size_t len = std::strlen(st.lineaE);
@@ -175,12 +187,15 @@ int parser(AssemblerState& st, int pass) {
                 r = lineaEtiqueta(st, pass);
             else
                 r = lineaInstruccion(st, pass);
-            if (r != kSeguir) return r;
+            if (r != kSeguir) {
+                if (r == -1) st.lineaError = st.pf.lineaPieza;
+                return r;
+            }
         }
-        if (pass == 1) std::fprintf(st.out, "\n");
+        if (pass == 1) emit(st, "\n");
     }
     printVariables(st);
     return 0;
 }
 
-}  // namespace zorvi
+}  // namespace zorvi::assembler

@@ -1,11 +1,12 @@
-// The two-pass parser: assembles the intermediate file in pf into codigo.
+// The two-pass parser: assembles the intermediate text in pf into codigo.
 #pragma once
 
 #include "assembler_state.h"
 
-namespace zorvi {
+namespace zorvi::assembler {
 
-// One pass over st.pf from its current position.
+// One pass over st.pf from its current position. Every instruction it
+// assembles is noted in st.listado; the line of a failure in st.lineaError.
 // pass 0: definitions enter the symbol table and are counted; a label not
 //         yet known assembles as 255.
 // pass 1: definitions are rewritten into entry nvariables without counting;
@@ -18,4 +19,4 @@ int parser(AssemblerState& st, int pass);
 // The error line of a failed pass: the line count less one and the line.
 void printError(AssemblerState& st);
 
-}  // namespace zorvi
+}  // namespace zorvi::assembler

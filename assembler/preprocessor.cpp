@@ -5,7 +5,7 @@
 #include "number_text.h"
 #include "symbol_table.h"
 
-namespace zorvi {
+namespace zorvi::assembler {
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr std::size_t kMaxLinea = kLineSize - 1;
 bool esDigito(char c) { return c >= '0' && c <= '9'; }
 
 void listar(AssemblerState& st, int pp) {
-    if (pp == 1) std::fprintf(st.out, "%03d %s\n", st.linea, st.lineaE);
+    if (pp == 1) emit(st, "%03d %s\n", st.linea, st.lineaE);
 }
 
 // A "$" line: collects its name into etiqueta and defines it. The line
@@ -121,41 +121,22 @@ void preprocesarLinea(AssemblerState& st, int pp) {
 }
 
 int preprocesador(AssemblerState& st, int pp) {
-    std::fprintf(st.out, "--- Preprocesador ---\n");
-    st.pfasm = std::fopen(st.debugPath, "w");
-    if (st.pfasm == nullptr) {
-        std::fprintf(st.out, "ERROR creando fichero debug.asm \n");
-        std::fclose(st.pf);
-        st.pf = nullptr;
-        return -1;
-    }
-    bool escrituraFallida = false;
-    while (std::fgets(st.lineaE, static_cast<int>(kLineSize), st.pf) != nullptr) {
+    st.out += kCabeceraPreprocesador;
+    st.pfasm.clear();
+    st.sourceLineOf.clear();
+    while (leerLinea(st.pf, st.lineaE)) {
         ++st.linea;
         st.indice = 0;
         const std::size_t len = std::strlen(st.lineaE);
         if (len > 0 && st.lineaE[len - 1] == '\n') st.lineaE[len - 1] = '\0';
         preprocesarLinea(st, pp);
-        if (std::fputs(st.lineaE, st.pfasm) == EOF || std::fputc('\n', st.pfasm) == EOF)
-            escrituraFallida = true;
+        st.pfasm.append(st.lineaE);
+        st.pfasm.push_back('\n');
+        st.sourceLineOf.push_back(st.pf.lineaPieza);
     }
-    const bool lecturaFallida = std::ferror(st.pf) != 0;
-    if (std::ferror(st.pfasm) != 0) escrituraFallida = true;
-    if (std::fclose(st.pfasm) != 0) escrituraFallida = true;
-    st.pfasm = nullptr;
-    if (escrituraFallida || lecturaFallida) {
-        if (escrituraFallida)
-            std::fprintf(st.out, "ERROR escribiendo fichero debug.asm\n");
-        else
-            // A source that stops reading half way is refused like one that
-            // cannot be opened: the intermediate file would be incomplete.
-            std::fprintf(st.out, "ERROR abriendo fichero %s\n", st.fileIn != nullptr ? st.fileIn : "");
-        std::fclose(st.pf);
-        st.pf = nullptr;
-        return -1;
-    }
-    std::fprintf(st.out, "--- Fin preprocesador ---\n");
+    st.finPreprocesador = st.out.size();
+    emit(st, "--- Fin preprocesador ---\n");
     return 0;
 }
 
-}  // namespace zorvi
+}  // namespace zorvi::assembler

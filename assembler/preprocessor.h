@@ -1,16 +1,18 @@
 // The preprocessor: turns the source in pf, line by line, into the
-// intermediate file, in the normalised form the parser splits at fixed
+// intermediate text, in the normalised form the parser splits at fixed
 // characters.
 #pragma once
 
 #include "assembler_state.h"
 
-namespace zorvi {
+namespace zorvi::assembler {
 
-// Reads the whole source from st.pf and writes one line per line read to
-// st.debugPath. pp == 1 lists every line. Returns 0 with the source still
-// open, or -1 with the source closed when the intermediate file cannot be
-// created or written or the source cannot be read.
+// The first line the preprocessor prints.
+constexpr char kCabeceraPreprocesador[] = "--- Preprocesador ---\n";
+
+// Reads the whole source from st.pf and writes one line per piece read into
+// st.pfasm, noting in st.sourceLineOf the source line each came from.
+// pp == 1 lists every line. Returns 0: on memory nothing can fail.
 int preprocesador(AssemblerState& st, int pp);
 
 // Handles the line in lineaE (its line feed already removed) the way the
@@ -29,4 +31,4 @@ void changeVar(AssemblerState& st);
 // positions 3 to 49.
 void changeSaltos(AssemblerState& st);
 
-}  // namespace zorvi
+}  // namespace zorvi::assembler

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace zorvi {
+namespace zorvi::assembler {
 
 std::int32_t getValor(const AssemblerState& st, const char* name) {
     for (int i = 0; i < kMaxVariables && i < st.nvariables; ++i) {
@@ -21,19 +21,19 @@ bool escribirDefinicion(AssemblerState& st, const char* nombre, std::int32_t val
 }
 
 void printVariables(AssemblerState& st) {
-    std::fprintf(st.out, "\n==Variables==\n");
+    emit(st, "\n==Variables==\n");
     for (int i = 0; i < kMaxVariables && i < st.nvariables; i += 3) {
         for (int j = i; j < i + 3; ++j) {
             if (j >= kMaxVariables) {
                 // The row that begins at 48 has no third entry in the table.
-                std::fprintf(st.out, "\n");
+                emit(st, "\n");
                 break;
             }
             const SymbolEntry& e = st.variables[j];
-            std::fprintf(st.out, "%02d-%s=%i%s", j, e.nombre, static_cast<int>(e.valor),
+            emit(st, "%02d-%s=%i%s", j, e.nombre, static_cast<int>(e.valor),
                          j == i + 2 ? "\n" : "\t\t");
         }
     }
 }
 
-}  // namespace zorvi
+}  // namespace zorvi::assembler

@@ -6,7 +6,7 @@
 
 #include "assembler_state.h"
 
-namespace zorvi {
+namespace zorvi::assembler {
 
 // Value of the first entry below the count whose name equals `name` exactly,
 // or -1 when there is none.
@@ -21,4 +21,4 @@ bool escribirDefinicion(AssemblerState& st, const char* nombre, std::int32_t val
 // the count, so the rest of the last row shows the entries as they stand.
 void printVariables(AssemblerState& st);
 
-}  // namespace zorvi
+}  // namespace zorvi::assembler

@@ -17,14 +17,18 @@ namespace zorvi::assembler {
 struct AssembleOptions {
     bool tipePrint = false;  // "-pt": listing of the second pass
     bool tipePrepo = false;  // "-pp": every line as the preprocessor normalised it
-    std::string fileIn;      // the source's name as given, for messages
+    // The source's name as given, for messages. The core names no file in
+    // its console text; it keeps the name with the run for front ends.
+    std::string fileIn;
 };
 
-// One entry of the symbol table, in table order.
+// One entry of the symbol table, in table order: the entries that the
+// first pass defined, as the table display shows them first.
 struct Symbol {
     std::string nombre;    // with its leading "$" (variable) or "#" (label)
     std::int32_t valor = 0;
     int sourceLine = 0;    // source line of its definition (1-based)
+    int intermediateLine = 0;  // line of the intermediate text that defined it
 };
 
 // One instruction that the last pass assembled.
@@ -56,6 +60,8 @@ struct AssembleResult {
     std::vector<ListingEntry> listing;
     // The intermediate line (1-based) where a pass stopped with an error, or 0.
     int errorLine = 0;
+    // The source line (1-based) of errorLine, or 0.
+    int errorSourceLine = 0;
 };
 
 // One whole assembly of `source` (its bytes as read from the file).

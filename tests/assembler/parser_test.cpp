@@ -1,4 +1,4 @@
-// The two passes over intermediate-file text, as the driver runs them.
+// The two passes over intermediate text, as the run makes them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +7,7 @@
 #include "parser.h"
 #include "symbol_table.h"
 
-using namespace zorvi;
+using namespace zorvi::assembler;
 
 namespace {
 
@@ -27,7 +27,7 @@ Passes assemble(CapturedRun& run, const std::string& debug, int second = 2) {
     run.st.nvariables = 0;
     r.first = parser(run.st, 0);
     if (r.first == -1) return r;
-    std::rewind(run.st.pf);
+    rebobinar(run.st.pf);
     r.second = parser(run.st, second);
     return r;
 }
@@ -51,6 +51,13 @@ TEST(Parser, SixLineExampleWithListing) {
                                  "  5 \t\t ## 002 193 000\t\t    JMP N\t JMP N#INI\n"
                                  "  6 ");
     EXPECT_EQ(run.codigo(0, 5), bytes({208, 10, 193, 0, 0}));
+    ASSERT_EQ(run.st.nlistado, 2);
+    EXPECT_EQ(run.st.listado[0].address, 0);
+    EXPECT_EQ(run.st.listado[0].size, 2);
+    EXPECT_EQ(run.st.listado[0].intermediateLine, 4);
+    EXPECT_EQ(run.st.listado[1].address, 2);
+    EXPECT_EQ(run.st.listado[1].intermediateLine, 5);
+    EXPECT_EQ(run.st.lineaError, 0);
     const std::size_t mark = run.console().size();
     printVariables(run.st);
     EXPECT_EQ(run.console(mark), "\n==Variables==\n00-$MAX=10\t\t01-#INI=0\t\t02-#INI=0\n");
@@ -273,6 +280,28 @@ TEST(Parser, LinesAreReadInPiecesOfNinetyNine) {
     EXPECT_EQ(r.second, 0);
     const std::string pass1 = run.console().substr(run.console().find(kHeader1));
     EXPECT_EQ(pass1.substr(0, kHeader1.size() + 4 + 99 + 4 + 1 + 4), kHeader1 + "  1 " + comment + "  2 \n  3 ");
+}
+
+// The pass counts pieces; the lines noted for the front ends are lines of
+// the intermediate text, which a line of 99 characters does not shift.
+TEST(Parser, InstructionsAndErrorsAreNotedByIntermediateLine) {
+    const std::string comment = "/" + std::string(98, 'c');
+    CapturedRun run;
+    const Passes r = assemble(run, comment + "\n INC R0\n OUT N$7\n" + comment + "\n JMP N#NOPE\n");
+    EXPECT_EQ(r.second, -1);
+    ASSERT_EQ(run.st.nlistado, 2);
+    EXPECT_EQ(run.st.listado[0].address, 0);
+    EXPECT_EQ(run.st.listado[0].size, 1);
+    EXPECT_EQ(run.st.listado[0].intermediateLine, 2);
+    EXPECT_EQ(run.st.listado[1].address, 1);
+    EXPECT_EQ(run.st.listado[1].size, 2);
+    EXPECT_EQ(run.st.listado[1].intermediateLine, 3);
+    EXPECT_EQ(run.st.lineaError, 5);
+    EXPECT_EQ(run.st.linea, 7);  // what the error line shows, less one
+
+    CapturedRun first;
+    EXPECT_EQ(assemble(first, " INC R0\n\n JUMP N$5\n").first, -1);
+    EXPECT_EQ(first.st.lineaError, 3);
 }
 
 }  // namespace

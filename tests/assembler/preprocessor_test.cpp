@@ -1,36 +1,46 @@
-// The preprocessor: source lines into intermediate-file lines, the listing,
-// and the reading and writing of whole files.
+// The preprocessor on memory: source lines into intermediate lines, the
+// listing, the pieces of 99 characters and the map back to source lines.
 #include <gtest/gtest.h>
 
-#include <sys/types.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "console.h"
 #include "preprocessor.h"
-#include "run_program.h"
 
-using namespace zorvi;
-using testsupport::readFile;
-using testsupport::TempDir;
+using namespace zorvi::assembler;
 
 namespace {
 
 struct LineCase {
     std::vector<std::string> before;  // earlier source lines (definitions)
     std::string source;
-    std::string expected;             // its line in the intermediate file
+    std::string expected;             // its line in the intermediate text
 };
 
-std::string preprocess(AssemblerState& st, const std::string& line) {
-    std::memset(st.lineaE, 0, sizeof st.lineaE);
-    std::strncpy(st.lineaE, line.c_str(), sizeof st.lineaE - 1);
-    ++st.linea;
-    preprocesarLinea(st, 0);
-    return st.lineaE;
+// Runs the preprocessor over `source` on a fresh state.
+void preprocess(CapturedRun& run, const std::string& source, int pp = 0) {
+    run.st.pf = TextoEntrada{source};
+    ASSERT_EQ(preprocesador(run.st, pp), 0);
+}
+
+// The intermediate line that `line` becomes after the lines `before`. A line
+// of 99 characters comes without its line end, which would otherwise be read
+// as a piece of its own.
+std::string lineAfter(CapturedRun& run, const std::vector<std::string>& before, const std::string& line) {
+    std::string source;
+    for (const std::string& b : before) source += b + "\n";
+    source += line + (line.size() < zorvi::kLineSize - 1 ? "\n" : "");
+    preprocess(run, source);
+    std::string text = run.st.pfasm;
+    if (text.empty() || text.back() != '\n') {
+        ADD_FAILURE() << "no line end after \"" << line << '"';
+        return text;
+    }
+    text.pop_back();
+    const std::size_t end = text.rfind('\n');
+    return end == std::string::npos ? text : text.substr(end + 1);
 }
 
 TEST(PreprocesarLinea, SourceLineToIntermediateLine) {
@@ -103,8 +113,7 @@ TEST(PreprocesarLinea, SourceLineToIntermediateLine) {
     };
     for (const LineCase& c : cases) {
         CapturedRun run;
-        for (const std::string& b : c.before) preprocess(run.st, b);
-        EXPECT_EQ(preprocess(run.st, c.source), c.expected) << '"' << c.source << '"';
+        EXPECT_EQ(lineAfter(run, c.before, c.source), c.expected) << '"' << c.source << '"';
     }
 }
 
@@ -123,8 +132,7 @@ TEST(PreprocesarLinea, RewritesThatWouldOverflowLeaveTheLine) {
     };
     for (const LineCase& c : cases) {
         CapturedRun run;
-        for (const std::string& b : c.before) preprocess(run.st, b);
-        const std::string out = preprocess(run.st, c.source);
+        const std::string out = lineAfter(run, c.before, c.source);
         EXPECT_EQ(out, c.expected) << c.source.size();
         EXPECT_LE(out.size(), 99u);
     }
@@ -133,9 +141,7 @@ TEST(PreprocesarLinea, RewritesThatWouldOverflowLeaveTheLine) {
 TEST(PreprocesarLinea, CollectsDefinitionsInSourceOrder) {
     CapturedRun run;
     AssemblerState& st = run.st;
-    for (const char* line : {"$A 1", "$BB -2", "$C", "$ABCDEFGHIJK 4", "$ABCDEFGHIJKLMNOPQRST 5", "#L", " $D 6",
-                             "$E +9"})
-        preprocess(st, line);
+    preprocess(run, "$A 1\n$BB -2\n$C\n$ABCDEFGHIJK 4\n$ABCDEFGHIJKLMNOPQRST 5\n#L\n $D 6\n$E +9\n");
     ASSERT_EQ(st.nvariables, 4);
     const char* names[] = {"$A", "$BB", "$C", "$E"};
     const int values[] = {1, -2, 0, 9};
@@ -146,121 +152,80 @@ TEST(PreprocesarLinea, CollectsDefinitionsInSourceOrder) {
 }
 
 TEST(PreprocesarLinea, AFiftyFirstDefinitionIsIgnored) {
-    CapturedRun run;
-    AssemblerState& st = run.st;
+    std::vector<std::string> definitions;
     for (int i = 0; i < 51; ++i) {
         char line[32];
         std::snprintf(line, sizeof line, "$V%02d %d", i, i);
-        preprocess(st, line);
+        definitions.push_back(line);
     }
-    EXPECT_EQ(st.nvariables, 50);
-    EXPECT_STREQ(st.variables[49].nombre, "$V49");
-    EXPECT_EQ(preprocess(st, " MOV $V50,R0"), " MOV $V50,R0");
-    EXPECT_EQ(preprocess(st, " MOV $V49,R0"), " MOV N,R0$049");
+    CapturedRun run;
+    EXPECT_EQ(lineAfter(run, definitions, " MOV $V50,R0"), " MOV $V50,R0");
+    EXPECT_EQ(run.st.nvariables, 50);
+    EXPECT_STREQ(run.st.variables[49].nombre, "$V49");
+    CapturedRun again;
+    EXPECT_EQ(lineAfter(again, definitions, " MOV $V49,R0"), " MOV N,R0$049");
 }
 
-// Whole files through preprocesador, in a private directory.
-struct FileRun {
-    TempDir dir;
-    CapturedRun run;
-    std::string debugPath = dir.file("debug.asm");
-    FileRun() { run.st.debugPath = debugPath.c_str(); }
-    int preprocess(const std::string& source, int pp) {
-        run.feed(source);
-        return preprocesador(run.st, pp);
-    }
-};
-
 TEST(Preprocesador, WorkedExampleWithListing) {
-    FileRun f;
+    CapturedRun run;
     const std::string source =
         "/ count down\n$limit 10\n#loop\n\tmov 5 , r0   / five\n  MOV ($LIMIT),R1\n  mov r1,(200)\n"
         "  jnz #loop\n  inc r0\n  end\n";
-    ASSERT_EQ(f.preprocess(source, 1), 0);
-    EXPECT_EQ(readFile(f.debugPath),
+    preprocess(run, source, 1);
+    EXPECT_EQ(run.st.pfasm,
               "/ count down\n$LIMIT 10\n#LOOP\n MOV N,R0$005\n MOV (N),R1$010\n MOV R1,(N)$200\n JNZ N#LOOP\n"
               " INC R0\n END\n");
     // Listed as normalised, before any rewrite.
-    EXPECT_EQ(f.run.console(),
-              "--- Preprocesador ---\n001 / count down\n002 $LIMIT 10\n003 #LOOP\n004  MOV 5,R0\n"
-              "005  MOV ($LIMIT),R1\n006  MOV R1,(200)\n007  JNZ #LOOP\n008  INC R0\n009  END\n"
-              "--- Fin preprocesador ---\n");
-    EXPECT_NE(f.run.st.pf, nullptr) << "the source stays open for the caller";
-    EXPECT_EQ(f.run.st.linea, 9);
+    const std::string listed =
+        "--- Preprocesador ---\n001 / count down\n002 $LIMIT 10\n003 #LOOP\n004  MOV 5,R0\n"
+        "005  MOV ($LIMIT),R1\n006  MOV R1,(200)\n007  JNZ #LOOP\n008  INC R0\n009  END\n";
+    EXPECT_EQ(run.console(), listed + "--- Fin preprocesador ---\n");
+    EXPECT_EQ(run.st.finPreprocesador, listed.size());
+    EXPECT_EQ(run.st.linea, 9);
+    EXPECT_EQ(run.st.sourceLineOf, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 struct FileCase {
     const char* what;
     std::string source;
     std::string debug;
+    std::vector<int> sourceLineOf;
 };
+
+template <std::size_t N>
+std::string withNul(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
 
 TEST(Preprocesador, ReadsInPiecesOfNinetyNine) {
     const std::string x119(119, 'x');
     const FileCase cases[] = {
-        {"empty source", "", ""},
-        {"last line without line end", "  end", " END\n"},
-        {"last line with line end", "  end\n", " END\n"},
-        {"CR LF", "  nop\r\n  inc r0\r\n", " NOP\n INC R0\n"},
-        {"120 characters", "/" + x119 + "\n", "/" + x119.substr(0, 98) + "\n" + std::string(21, 'X') + "\n"},
-        {"99 characters and its line end", "/" + std::string(98, 'y') + "\n", "/" + std::string(98, 'y') + "\n\n"},
-        {"98 characters and its line end", "/" + std::string(97, 'y') + "\n", "/" + std::string(97, 'y') + "\n"},
+        {"empty source", "", "", {}},
+        {"last line without line end", "  end", " END\n", {1}},
+        {"last line with line end", "  end\n", " END\n", {1}},
+        {"CR LF", "  nop\r\n  inc r0\r\n", " NOP\n INC R0\n", {1, 2}},
+        {"a CR alone ends no line", "  nop\r  inc r0\n", " NOP INC R0\n", {1}},
+        {"120 characters", "/" + x119 + "\n  nop\n", "/" + x119.substr(0, 98) + "\n" + std::string(21, 'X') + "\n NOP\n",
+         {1, 1, 2}},
+        {"99 characters and its line end", "/" + std::string(98, 'y') + "\n", "/" + std::string(98, 'y') + "\n\n", {1, 1}},
+        {"98 characters and its line end", "/" + std::string(97, 'y') + "\n", "/" + std::string(97, 'y') + "\n", {1}},
+        // A NUL byte ends the text of its line, but the piece goes on to the
+        // line end, as fgets reads it.
+        {"NUL bytes", withNul("  nop\0 x\n\0\n/a\0b\n  inc r0"), " NOP\n\n/a\n INC R0\n", {1, 2, 3, 4}},
     };
     for (const FileCase& c : cases) {
-        FileRun f;
-        ASSERT_EQ(f.preprocess(c.source, 0), 0) << c.what;
-        EXPECT_EQ(readFile(f.debugPath), c.debug) << c.what;
-        EXPECT_EQ(f.run.console(), "--- Preprocesador ---\n--- Fin preprocesador ---\n") << c.what;
+        CapturedRun run;
+        preprocess(run, c.source);
+        EXPECT_EQ(run.st.pfasm, c.debug) << c.what;
+        EXPECT_EQ(run.st.sourceLineOf, c.sourceLineOf) << c.what;
+        EXPECT_EQ(run.console(), "--- Preprocesador ---\n--- Fin preprocesador ---\n") << c.what;
     }
 }
 
 TEST(Preprocesador, EmptySourceListsNothing) {
-    FileRun f;
-    ASSERT_EQ(f.preprocess("", 1), 0);
-    EXPECT_EQ(f.run.console(), "--- Preprocesador ---\n--- Fin preprocesador ---\n");
-}
-
-TEST(Preprocesador, IntermediateFileThatCannotBeCreated) {
-    FileRun f;
-    const std::string path = f.dir.file("missing/debug.asm");
-    f.run.st.debugPath = path.c_str();
-    EXPECT_EQ(f.preprocess("  nop\n", 1), -1);
-    EXPECT_EQ(f.run.console(), "--- Preprocesador ---\nERROR creando fichero debug.asm \n");
-    EXPECT_EQ(f.run.st.pf, nullptr) << "the source is closed";
-}
-
-TEST(Preprocesador, IntermediateFileThatCannotBeWritten) {
-    FileRun f;
-    f.run.st.debugPath = "/dev/full";
-    EXPECT_EQ(f.preprocess("  nop\n", 1), -1);
-    EXPECT_EQ(f.run.console(), "--- Preprocesador ---\n001  NOP\nERROR escribiendo fichero debug.asm\n");
-    EXPECT_EQ(f.run.st.pf, nullptr);
-}
-
-// A source that delivers its first line and then fails to read.
-ssize_t failingRead(void* cookie, char* buf, size_t size) {
-    int& calls = *static_cast<int*>(cookie);
-    if (calls++ > 0) {
-        errno = EIO;
-        return -1;
-    }
-    const char line[] = "  nop\n";
-    const size_t n = sizeof line - 1 < size ? sizeof line - 1 : size;
-    std::memcpy(buf, line, n);
-    return static_cast<ssize_t>(n);
-}
-
-TEST(Preprocesador, SourceThatFailsHalfWayIsRefused) {
-    FileRun f;
-    static int calls;
-    calls = 0;
-    cookie_io_functions_t io = {failingRead, nullptr, nullptr, nullptr};
-    f.run.st.pf = fopencookie(&calls, "r", io);
-    ASSERT_NE(f.run.st.pf, nullptr);
-    f.run.st.fileIn = "broken.asm";
-    EXPECT_EQ(preprocesador(f.run.st, 0), -1);
-    EXPECT_EQ(f.run.console(), "--- Preprocesador ---\nERROR abriendo fichero broken.asm\n");
-    EXPECT_EQ(f.run.st.pf, nullptr);
+    CapturedRun run;
+    preprocess(run, "", 1);
+    EXPECT_EQ(run.console(), "--- Preprocesador ---\n--- Fin preprocesador ---\n");
 }
 
 }  // namespace

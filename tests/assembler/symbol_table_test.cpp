@@ -9,7 +9,7 @@
 #include "number_text.h"
 #include "symbol_table.h"
 
-using namespace zorvi;
+using namespace zorvi::assembler;
 
 namespace {
 

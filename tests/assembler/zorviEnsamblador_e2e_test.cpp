@@ -151,19 +151,41 @@ TEST(ZorviEnsamblador, IntermediateFileFailures) {
     {
         Workdir w;
         ASSERT_EQ(::mkdir(w.dir.file("debug.asm").c_str(), 0700), 0);
-        const RunResult r = w.assemble("  inc r0\n");
+        const RunResult r = w.assemble("  inc r0\n", {"-pp"});
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, kBanner + "--- Preprocesador ---\nERROR creando fichero debug.asm \n ERROR en preprocesador\n");
+        EXPECT_EQ(snapshotDir(w.dir.path()).size(), 2u) << "prog.asm and the directory, nothing else";
     }
     {
+        // No file may grow by a byte, as on a full disk.
         Workdir w;
-        ASSERT_EQ(::symlink("/dev/full", w.dir.file("debug.asm").c_str()), 0);
-        const RunResult r = w.assemble("  inc r0\n", {"-pp"});
+        writeFile(w.dir.file("prog.asm"), "  inc r0\n");
+        RunOptions options;
+        options.cwd = w.dir.path();
+        const RunResult r = runProgram(
+            "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"", kAsm, "prog.asm", "-pp"}, options);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, kBanner + "--- Preprocesador ---\n001  INC R0\nERROR escribiendo fichero debug.asm\n"
                                    " ERROR en preprocesador\n");
-        EXPECT_FALSE(fileExists(w.dir.file("file.bin")));
+        EXPECT_EQ(snapshotDir(w.dir.path()).size(), 1u) << "prog.asm alone";
     }
+}
+
+// debug.asm is written as a new file renamed over the old name: a link
+// there is replaced, not written through.
+TEST(ZorviEnsamblador, ALinkNamedDebugAsmIsReplaced) {
+    Workdir w;
+    writeFile(w.dir.file("elsewhere.txt"), "keep");
+    ASSERT_EQ(::symlink("elsewhere.txt", w.dir.file("debug.asm").c_str()), 0);
+    const RunResult r = w.assemble("  inc r0\n  end\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kBanner + kPre + kPasses + kTable + saving("file.bin") + "\n");
+    struct stat info;
+    ASSERT_EQ(::lstat(w.dir.file("debug.asm").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(w.file("debug.asm"), " INC R0\n END\n");
+    EXPECT_EQ(w.file("elsewhere.txt"), "keep");
+    EXPECT_EQ(w.file("file.bin"), image({176}));
 }
 
 TEST(ZorviEnsamblador, ImageFailuresExitWith255) {

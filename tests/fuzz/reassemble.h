@@ -1,6 +1,4 @@
-// Assembles a listing in process, for the disassembler's round trip. A
-// translation unit of its own: the assembler's and the disassembler's
-// drivers both name their exit statuses kExitOk and so on.
+// Assembles a listing in memory, for the disassembler's round trip.
 #pragma once
 
 #include <string>

@@ -1,0 +1,85 @@
+#include "run.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "parser.h"
+#include "preprocessor.h"
+#include "symbol_table.h"
+#include "zorvi/assembler.h"
+#include "zorvi/exit_status.h"
+
+namespace zorvi::assembler {
+
+int ensamblar(AssemblerState& st, std::string_view fuente) {
+    st.pf = TextoEntrada{fuente};
+    preprocesador(st, st.tipePrepo);
+
+    // The first pass rebuilds the table from the intermediate text, with the
+    // labels in line order among the variables.
+    st.pf = TextoEntrada{st.pfasm};
+    st.nvariables = 0;
+    bool fallo = false;
+    if (parser(st, 0) == -1) {
+        printError(st);
+        fallo = true;
+    } else {
+        rebobinar(st.pf);
+        if (parser(st, st.tipePrint == 1 ? 1 : 2) == -1) {
+            printError(st);
+            fallo = true;
+        }
+    }
+    st.pf = TextoEntrada{};
+    printVariables(st);
+    return fallo ? exit_status::kAssemblyError : exit_status::kOk;
+}
+
+namespace {
+
+int lineaFuente(const AssemblerState& st, int lineaIntermedia) {
+    if (lineaIntermedia < 1 || static_cast<std::size_t>(lineaIntermedia) > st.sourceLineOf.size()) return 0;
+    return st.sourceLineOf[static_cast<std::size_t>(lineaIntermedia) - 1];
+}
+
+}  // namespace
+
+AssembleResult assemble(std::string_view source, const AssembleOptions& options) {
+    // A few kilobytes of fixed buffers: kept off the stack, which is small
+    // in a browser.
+    auto st = std::make_unique<AssemblerState>();
+    st->tipePrint = options.tipePrint ? 1 : 0;
+    st->tipePrepo = options.tipePrepo ? 1 : 0;
+    st->fileIn = options.fileIn.c_str();
+
+    AssembleResult r;
+    r.status = ensamblar(*st, source);
+    std::copy(std::begin(st->codigo), std::end(st->codigo), r.image.begin());
+    const int definidas = std::min(st->nvariables, kMaxVariables);
+    for (int i = 0; i < definidas; ++i) {
+        Symbol s;
+        s.nombre = st->variables[i].nombre;
+        s.valor = st->variables[i].valor;
+        s.intermediateLine = st->lineaDefinicion[i];
+        s.sourceLine = lineaFuente(*st, s.intermediateLine);
+        r.symbols.push_back(std::move(s));
+    }
+    for (int i = 0; i < st->nlistado; ++i) {
+        const Instruccion& in = st->listado[i];
+        ListingEntry e;
+        e.address = in.address;
+        e.size = in.size;
+        e.intermediateLine = in.intermediateLine;
+        e.sourceLine = lineaFuente(*st, in.intermediateLine);
+        r.listing.push_back(e);
+    }
+    r.errorLine = st->lineaError;
+    r.errorSourceLine = lineaFuente(*st, st->lineaError);
+    r.preprocessorEnd = st->finPreprocesador;
+    r.console = std::move(st->out);
+    r.intermediate = std::move(st->pfasm);
+    r.sourceLineOf = std::move(st->sourceLineOf);
+    return r;
+}
+
+}  // namespace zorvi::assembler
