@@ -4,7 +4,13 @@
 // walk of disassembleAt calls, its console form must say what its file form
 // says, and the listing must assemble back to the image's bytes on every
 // address the walk covered and to 0 after them.
-#include <cstdio>
+//
+// That last check is made in two ways. Every instruction line of the
+// listing must assemble, alone, to its instruction's bytes: the assembler
+// core is asked once per code and operand byte, and the answer is kept.
+// The whole listing goes through the assembler for one input in eight
+// (chosen by a hash of the image, so a finding reproduces): a whole assembly
+// costs about ten times what everything else does.
 #include <cstring>
 #include <string>
 
@@ -24,21 +30,55 @@ namespace {
 
 constexpr char kEnd[] = "        END\n\n";
 
+// Whether the line of this code and operand byte has been found to assemble,
+// alone, to exactly its bytes. One-byte codes are kept under operand 0.
+bool lineChecked[kImageSize][kImageSize];
+
+void checkLineAssembles(const WalkLine& w) {
+    const int operand = w.size == 2 ? w.operand : 0;
+    bool& checked = lineChecked[w.code][operand];
+    if (checked) return;
+    const std::string bytes = reassemble(std::string(w.source) + "\n");
+    if (bytes.size() != kImageSize) fuzzFail("a listing line does not assemble");
+    for (int a = 0; a < kImageSize; ++a) {
+        const int want = a == 0 ? w.code : a == 1 && w.size == 2 ? w.operand : 0;
+        if (static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(a)]) != want)
+            fuzzFail("a listing line assembles to other bytes");
+    }
+    checked = true;
+}
+
+// FNV-1a of the image: which inputs get the whole assembly.
+bool wholeAssembly(const std::uint8_t* image) {
+    std::uint32_t hash = 2166136261u;
+    for (int a = 0; a < kImageSize; ++a) hash = (hash ^ image[a]) * 16777619u;
+    return hash % 8 == 0;
+}
+
+// "%03u" without the cost of a formatted print.
+void putNumber(char* p, unsigned value) {
+    p[0] = static_cast<char>('0' + value / 100);
+    p[1] = static_cast<char>('0' + value / 10 % 10);
+    p[2] = static_cast<char>('0' + value % 10);
+}
+
 // Every console line is the file line of the same instruction with the
 // address, the code and the operand byte in front; target lines are the same
 // in both forms.
 void checkConsoleMatchesFile(const WalkLine& w, const std::uint8_t* image) {
-    const int size = w.size;
-    char head[32];
-    if (size == 1) {
-        std::snprintf(head, sizeof head, "%03u  %03u   \t", unsigned{w.address}, unsigned{w.code});
+    // "AAA  CCC OOO\t", or "AAA  CCC   \t" for a one-byte code.
+    char head[] = "AAA  CCC OOO\t";
+    putNumber(head, w.address);
+    putNumber(head + 5, w.code);
+    std::size_t headLen = sizeof head - 1;
+    if (w.size == 2) {
+        putNumber(head + 9, w.operand);
     } else {
-        std::snprintf(head, sizeof head, "%03u  %03u %03u\t", unsigned{w.address}, unsigned{w.code},
-                      unsigned{w.operand});
+        std::memcpy(head + 8, "   \t", 4);
+        headLen = 12;
     }
-    const std::size_t headLen = std::strlen(head);
-    if (std::strncmp(w.console, head, headLen) != 0) fuzzFail("console line does not begin with address and code");
-    if (std::strncmp(w.source, "        ", 8) != 0) fuzzFail("file line is not indented by eight spaces");
+    if (std::memcmp(w.console, head, headLen) != 0) fuzzFail("console line does not begin with address and code");
+    if (std::memcmp(w.source, "        ", 8) != 0) fuzzFail("file line is not indented by eight spaces");
     if (std::strcmp(w.console + headLen, w.source + 8) != 0) fuzzFail("console and file lines differ");
     if (w.code != image[w.address]) fuzzFail("walk line names another code than the image holds");
     if (w.operand != image[(w.address + 1) % kImageSize]) fuzzFail("walk line names another operand byte");
@@ -72,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t covered[kImageSize] = {};  // 1 where the walk stands or reads an operand
     bool complete = true;
     for (int a = 0; a < kImageSize;) {
-        char line[16];
-        std::snprintf(line, sizeof line, "/DIREC_%03d\n", a);
+        char line[] = "/DIREC_AAA\n";
+        putNumber(line + 7, static_cast<unsigned>(a));
         for (int i = 0; i < count; ++i) {
             if (targets[i] != a) continue;
             file += line;
@@ -88,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         checkConsoleMatchesFile(w, image);
+        checkLineAssembles(w);
         for (int k = 0; k < w.size && a + k < kImageSize; ++k) covered[a + k] = 1;
         file += w.source;
         file += '\n';
@@ -103,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The assembler refuses a two-byte instruction at 255: its operand would
     // fall past the image.
-    if (operandPastEnd) return 0;
+    if (operandPastEnd || !wholeAssembly(image)) return 0;
     const std::string again = reassemble(listing.file);
     if (again.size() != kImageSize) fuzzFail("the listing did not assemble");
     for (int a = 0; a < kImageSize; ++a) {
