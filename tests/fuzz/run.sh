@@ -46,9 +46,11 @@ case $runs in '' | *[!0-9]*) usage ;; esac
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz > /dev/null
 
-# Sources up to a few kilobytes reach every limit of a line and of the
-# table; images beyond 300 bytes add nothing but ignored bytes.
-declare -A max_len=([assembler]=8192 [simulator]=320 [disassembler]=320)
+# Sources of 2 KiB reach every limit of the language (a 99-character line,
+# 50 symbols, more than 256 bytes of code: 257 lines of "RET" take 1 KiB);
+# longer ones only cost time. Images beyond 300 bytes add nothing but
+# ignored bytes.
+declare -A max_len=([assembler]=2048 [simulator]=320 [disassembler]=320)
 
 # Seeds are the examples and the test fixtures themselves, gathered here so
 # that nothing is kept twice, plus the few inputs of tests/fuzz/corpus that
