@@ -4,7 +4,7 @@
 PRESET ?= default
 BUILD   = build/$(PRESET)
 
-.PHONY: all build deps demo test sanitize install package bench clean
+.PHONY: all build deps demo test sanitize install package bench bench-corrector clean
 
 all: build
 
@@ -54,6 +54,13 @@ bench:
 	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	cmake --build build/bench -j4
 	build/bench/zorvi_bench $(BENCH_ZORVI) bench/workloads $(ROUNDS)
+
+# zorviCorrector grading 200 submissions of examples/exercises/sum_table on
+# 10 cases, with -j 1 and -j 4, beside the grading core in process.
+bench-corrector:
+	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	cmake --build build/bench -j4 --target zorviCorrector corrector_bench
+	build/bench/corrector_bench build/bench/corrector/zorviCorrector examples/exercises/sum_table $(ROUNDS)
 
 clean:
 	rm -rf build

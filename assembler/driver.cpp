@@ -108,10 +108,16 @@ bool escribirTodo(int fd, std::string_view texto) {
 
 }  // namespace
 
-Lectura leerFuente(std::FILE* f, std::string& fuente) {
+Lectura leerFuente(std::FILE* f, std::string& fuente, std::size_t limite) {
     char bloque[1 << 16];
     std::size_t n;
-    while ((n = std::fread(bloque, 1, sizeof bloque, f)) > 0) fuente.append(bloque, n);
+    while ((n = std::fread(bloque, 1, sizeof bloque, f)) > 0) {
+        if (n > limite - fuente.size()) {
+            fuente.append(bloque, limite - fuente.size());
+            return Lectura::kDemasiado;
+        }
+        fuente.append(bloque, n);
+    }
     if (std::ferror(f) == 0) return Lectura::kCompleta;
     return fuente.empty() ? Lectura::kSinLeer : Lectura::kCortada;
 }
@@ -213,10 +219,13 @@ int ensamblarFichero(AssemblerState& st, std::FILE* pf, std::FILE* out) {
     }
     std::fclose(pf);
 
-    if (lectura == Lectura::kCortada) {
-        // A source that stops reading half way is refused like one that
-        // cannot be opened, after the lines that did arrive; debug.asm
-        // would be incomplete and is not written.
+    if (lectura == Lectura::kDemasiado)
+        std::fprintf(stderr, "zorviEnsamblador: %s: larger than %zu MiB; not read further\n", st.fileIn,
+                     kMaxFuente >> 20);
+    if (lectura == Lectura::kCortada || lectura == Lectura::kDemasiado) {
+        // A source that stops reading half way (or never ends) is refused
+        // like one that cannot be opened, after the lines that did arrive;
+        // debug.asm would be incomplete and is not written.
         fuente.resize(piezasCompletas(fuente));
         ensamblar(st, fuente);
         return falloPreprocesador(st, st.finPreprocesador, "ERROR abriendo fichero ", st.fileIn, out);

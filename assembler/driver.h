@@ -29,9 +29,13 @@ enum class Lectura {
     kCompleta,  // the whole file was read
     kSinLeer,   // the very first read failed: the source counts as one that cannot be opened
     kCortada,   // a read failed after some bytes; `fuente` holds what came before
+    kDemasiado, // the file goes on past kMaxFuente (an endless device, say); `fuente` holds the first kMaxFuente bytes
 };
-// Reads the whole of `f` into `fuente`.
-Lectura leerFuente(std::FILE* f, std::string& fuente);
+// A source for 256 bytes of memory is a few kilobytes; past this size the
+// rest is not read, so an endless source cannot exhaust the memory.
+constexpr std::size_t kMaxFuente = std::size_t{64} << 20;
+// Reads the whole of `f` into `fuente`, at most `limite` bytes of it.
+Lectura leerFuente(std::FILE* f, std::string& fuente, std::size_t limite = kMaxFuente);
 
 // How much of `texto` a file read in pieces of at most 99 characters (each
 // ended by its line feed) delivers before a read error: every piece that was

@@ -10,13 +10,17 @@
 # the one command that installs them and fails.
 set -euo pipefail
 
-build_packages=(cmake g++ make)
+build_packages=(
+  cmake g++ make
+  libtomlplusplus-dev nlohmann-json3-dev   # zorviCorrector: cases files (TOML), results.json
+  libedit-dev                 # line editing and history in zorviDepurador
+)
 all_packages=(
   "${build_packages[@]}"
   libgtest-dev                # the unit and end-to-end tests
   clang libclang-rt-dev       # the libFuzzer targets (tests/fuzz)
   groff                       # the test that the manual pages format cleanly
-  nlohmann-json3-dev libtomlplusplus-dev libedit-dev tmux   # for work under way
+  tmux                        # the test of zorviDepurador in a real terminal
 )
 
 case "${1:-all}" in

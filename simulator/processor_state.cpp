@@ -16,7 +16,7 @@ void exeOUT(ProcessorState& cpu, std::uint8_t port, std::uint8_t value) {
 
 void loadImage(ProcessorState& cpu, const std::uint8_t* bytes, std::size_t size) {
     const std::size_t loaded = size < kMemorySize - 1 ? size : kMemorySize - 1;
-    std::memcpy(cpu.memoria, bytes, loaded);
+    if (loaded > 0) std::memcpy(cpu.memoria, bytes, loaded);
 }
 
 }  // namespace zorvi

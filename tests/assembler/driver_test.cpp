@@ -67,6 +67,14 @@ TEST(LeerFuente, WholeFileOrWhereTheReadFailed) {
     EXPECT_EQ(text, "  nop\n  in");
     std::fclose(f);
 
+    // An endless source stops at the limit.
+    f = std::fopen("/dev/zero", "rb");
+    ASSERT_NE(f, nullptr);
+    text.clear();
+    EXPECT_EQ(leerFuente(f, text, 100000), Lectura::kDemasiado);
+    EXPECT_EQ(text, std::string(100000, '\0'));
+    std::fclose(f);
+
     FailingSource none{""};
     f = none.open();
     text.clear();

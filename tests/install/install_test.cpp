@@ -27,7 +27,7 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     // prefix filled in, and every file it names there is installed.
     const std::string docDir = prefix.file("share/doc/zorvi");
     const std::string placeholder = "@ZORVI_DOC_DIR@";
-    for (const char* page : {"zorvi.1", "zorviEnsamblador.1", "tralvo.1"}) {
+    for (const char* page : {"zorvi.1", "zorviEnsamblador.1", "tralvo.1", "zorviDepurador.1"}) {
         SCOPED_TRACE(page);
         const std::string installed = readFile(prefix.file("share/man/man1/") + page);
         std::string expected = readFile(source + "/docs/man/" + page + ".in");
@@ -47,6 +47,7 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     }
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/language.md")), readFile(source + "/docs/language.md"));
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/instruction-set.md")), readFile(source + "/docs/instruction-set.md"));
+    EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/debugger.md")), readFile(source + "/docs/debugger.md"));
     const std::string example = prefix.file("share/doc/zorvi/examples/countdown.asm");
     ASSERT_TRUE(fileExists(example));
 
@@ -69,6 +70,18 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     EXPECT_EQ(readFile(work.file("file.asm")),
               "        MOV 005,R0\n/DIREC_002\n        OUT 000\n        DEC R0\n        JNZ 002\n        STOP\n"
               "        END\n\n");
+
+    // The debugger on the installed source and on the image, to the same STOP.
+    RunOptions debug = inWork;
+    debug.input = "continue\n";
+    for (const std::string& program : {example, std::string("countdown.bin")}) {
+        SCOPED_TRACE(program);
+        const RunResult debugged = runProgram(bin + "zorviDepurador", {program}, debug);
+        EXPECT_EQ(debugged.status, 0) << debugged.err;
+        EXPECT_NE(debugged.out.find("\nProgram stopped: STOP at 007.\nStep 16 (005 JNZ 002): no change\n"),
+                  std::string::npos)
+            << debugged.out;
+    }
 }
 
 }  // namespace

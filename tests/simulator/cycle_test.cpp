@@ -325,6 +325,10 @@ TEST(Image, LoadsAtMost255Bytes) {
     ProcessorState small;
     zorvi::loadImage(small, image, 10);
     for (int a = 0; a < 256; ++a) EXPECT_EQ(small.memoria[a], a < 10 ? image[a] : 0) << a;
+    // An empty image may come without any bytes at all.
+    ProcessorState empty;
+    zorvi::loadImage(empty, nullptr, 0);
+    for (int a = 0; a < 256; ++a) EXPECT_EQ(empty.memoria[a], 0) << a;
 }
 
 }  // namespace

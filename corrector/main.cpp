@@ -1,0 +1,254 @@
+// zorviCorrector: grades submissions of a ZORVI exercise against a cases
+// file. The host around the grading core: it reads the command line and the
+// files, spreads the submissions over threads, prints the console report,
+// writes the report files and sets the exit status.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "cases.h"
+#include "grading.h"
+#include "report.h"
+#include "standard_descriptors.h"
+#include "zorvi/exit_status.h"
+
+namespace {
+
+using namespace zorvi::corrector;
+
+constexpr int kAllPassed = zorvi::exit_status::kOk;
+constexpr int kSomeFailed = 1;
+constexpr int kFailure = zorvi::exit_status::kFailure;
+
+// No exercise's source comes near this; a bigger file is not read at all.
+constexpr std::size_t kMaxSubmissionBytes = 1u << 20;
+constexpr int kMaxJobs = 256;
+
+constexpr char kUsage[] =
+    "Usage: zorviCorrector CASES.toml SUBMISSION... [--junit FILE] [--results FILE] [--csv FILE] [-j N]\n";
+
+constexpr char kHelp[] =
+    "Usage: zorviCorrector CASES.toml SUBMISSION... [options]\n"
+    "Grades submissions of a ZORVI exercise: each one is assembled in memory (a .bin\n"
+    "file is taken as a memory image) and run on every case of the cases file.\n"
+    "\n"
+    "Options:\n"
+    "  --junit FILE    also write the results as JUnit XML\n"
+    "  --results FILE  also write Gradescope's results.json (for one submission)\n"
+    "  --csv FILE      also write the results as CSV, one row per submission\n"
+    "  -j N            grade N submissions at a time (1 to 256, default 1)\n"
+    "  -h, --help      print this text and exit\n"
+    "  --version       print the version and exit\n"
+    "\n"
+    "Exit status: 0 every submission passed every case; 1 a submission failed a\n"
+    "case, did not assemble or could not be read; 255 a usage error, a bad cases\n"
+    "file (with its line and column) or a report that cannot be written.\n"
+    "\n"
+    "Manual: man zorviCorrector\n";
+
+struct Options {
+    std::string cases;
+    std::vector<std::string> submissions;
+    std::string junit, results, csv;
+    int jobs = 1;
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "ERROR %s\n%s", message.c_str(), kUsage);
+    return kFailure;
+}
+
+// Reads a whole regular file of at most `limit` bytes. On failure `error`
+// says why.
+bool readWhole(const std::string& path, std::size_t limit, std::string& out, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) error = std::strerror(errno);
+    if (ok && S_ISDIR(st.st_mode)) ok = false, error = "it is a directory";
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ok = false;
+            error = std::strerror(errno);
+        } else if (n == 0) {
+            break;
+        } else if (out.size() + static_cast<std::size_t>(n) > limit) {
+            ok = false;
+            error = "it is larger than " + std::to_string(limit / 1024) + " KiB";
+        } else {
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool writeWhole(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && written;
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+SubmissionResult gradeFile(const Exercise& exercise, const std::string& path) {
+    std::string bytes;
+    std::string error;
+    if (!readWhole(path, kMaxSubmissionBytes, bytes, error))
+        return notGraded(exercise, path, {"cannot be read: " + error});
+    try {
+        if (endsWith(path, ".bin"))
+            return gradeImage(exercise, path, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        return gradeSource(exercise, path, bytes);
+    } catch (const std::exception& e) {
+        return notGraded(exercise, path, {std::string("not graded: ") + e.what()});
+    }
+}
+
+// Grades every submission, `jobs` at a time; the results keep the order of
+// the command line whatever order they finish in.
+std::vector<SubmissionResult> gradeAll(const Exercise& exercise, const std::vector<std::string>& paths, int jobs) {
+    std::vector<SubmissionResult> results(paths.size());
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) results[i] = gradeFile(exercise, paths[i]);
+    };
+    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(jobs), paths.size());
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (std::thread& t : pool) t.join();
+    return results;
+}
+
+// True when `a` and `b` name one existing file.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return a == b;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int parseArguments(int argc, char** argv, Options& options, bool& done) {
+    done = false;
+    std::vector<std::string> positional;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnd = true;
+        } else if (arg == "-h" || arg == "--help") {
+            std::fputs(kHelp, stdout);
+            done = true;
+            return kAllPassed;
+        } else if (arg == "--version") {
+            std::printf("zorviCorrector %s\n", ZORVI_VERSION);
+            done = true;
+            return kAllPassed;
+        } else if (arg == "--junit" || arg == "--results" || arg == "--csv" || arg == "-j") {
+            if (i + 1 >= argc) return usageError(arg + " needs a value");
+            const std::string value = argv[++i];
+            if (arg == "-j") {
+                char* end = nullptr;
+                errno = 0;
+                const long n = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || errno != 0 || n < 1 || n > kMaxJobs)
+                    return usageError("-j needs a number from 1 to " + std::to_string(kMaxJobs) + ", not \"" + value + "\"");
+                options.jobs = static_cast<int>(n);
+            } else {
+                (arg == "--junit" ? options.junit : arg == "--results" ? options.results : options.csv) = value;
+            }
+        } else {
+            return usageError("unknown option " + arg);
+        }
+    }
+    if (positional.empty()) return usageError("no cases file and no submission");
+    options.cases = positional.front();
+    options.submissions.assign(positional.begin() + 1, positional.end());
+    if (options.submissions.empty()) return usageError("no submission to grade");
+    if (!options.results.empty() && options.submissions.size() != 1)
+        return usageError("--results writes the results of one submission, and " +
+                          std::to_string(options.submissions.size()) + " were given");
+    std::vector<std::string> inputs = options.submissions;
+    inputs.push_back(options.cases);
+    std::vector<std::string> outputs;
+    for (const std::string* out : {&options.junit, &options.results, &options.csv})
+        if (!out->empty()) {
+            for (const std::string& in : inputs)
+                if (sameFile(*out, in)) return usageError("the report " + *out + " would overwrite the input " + in);
+            for (const std::string& other : outputs)
+                if (sameFile(*out, other)) return usageError("two reports go to " + *out);
+            outputs.push_back(*out);
+        }
+    return kAllPassed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    zorvi::ensureStandardDescriptors();
+    Options options;
+    bool done = false;
+    if (const int status = parseArguments(argc, argv, options, done); status != kAllPassed || done) return status;
+
+    std::string text;
+    std::string error;
+    if (!readWhole(options.cases, 64u << 20, text, error)) {
+        std::fprintf(stderr, "ERROR cannot read the cases file %s: %s\n", options.cases.c_str(), error.c_str());
+        return kFailure;
+    }
+    const ReadCasesResult cases = readCases(text, options.cases);
+    if (!cases.ok) {
+        std::fprintf(stderr, "%s\n", formatCasesError(options.cases, cases.error).c_str());
+        return kFailure;
+    }
+    const Exercise& exercise = cases.exercise;
+
+    const std::vector<SubmissionResult> results = gradeAll(exercise, options.submissions, options.jobs);
+
+    int status = kAllPassed;
+    for (const SubmissionResult& r : results)
+        if (!r.passedAll()) status = kSomeFailed;
+
+    const std::string console = consoleReport(exercise, results);
+    std::fwrite(console.data(), 1, console.size(), stdout);
+
+    auto report = [&](const std::string& path, const std::string& content) {
+        if (path.empty() || writeWhole(path, content)) return;
+        std::fprintf(stderr, "ERROR cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        status = kFailure;
+    };
+    report(options.junit, options.junit.empty() ? "" : junitReport(exercise, results));
+    report(options.results, options.results.empty() ? "" : gradescopeResults(exercise, results.front()));
+    report(options.csv, options.csv.empty() ? "" : csvReport(exercise, results));
+
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "ERROR cannot write the standard output\n");
+        status = kFailure;
+    }
+    return status;
+}

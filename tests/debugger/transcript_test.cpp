@@ -1,0 +1,84 @@
+// Whole transcripts: each tests/debugger/transcripts/NAME.cmd is piped into
+// zorviDepurador, and what it prints must be NAME.out byte for byte. The
+// same script given with --commands must print the same. The program runs
+// on a copy in an empty folder, which must hold nothing else afterwards.
+//
+// After a deliberate change of the texts, ZORVI_UPDATE_TRANSCRIPTS=1 writes
+// the .out files anew (then read every diff before committing it).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+using testsupport::readFile;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+using testsupport::runProgram;
+using testsupport::snapshotDir;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+struct Transcript {
+    const char* name;                  // NAME.cmd and NAME.out
+    const char* program;               // in tests/debugger/programs
+    std::vector<std::string> options;  // before the program
+};
+
+const std::vector<Transcript> kTranscripts = {
+    {"image_basics", "countdown.bin", {}},
+    {"image_calls", "calls.bin", {}},
+    {"image_inputs", "io.bin", {}},
+    {"unimplemented", "unimplemented.bin", {}},
+    {"max_steps", "endless.bin", {"--max-steps", "50"}},
+    {"source_countdown", "countdown.asm", {}},
+    {"source_calls", "calls.asm", {}},
+    {"source_inputs", "io.asm", {}},
+};
+
+class TranscriptTest : public ::testing::TestWithParam<Transcript> {};
+
+TEST_P(TranscriptTest, PrintsTheWholeExpectedTranscript) {
+    const Transcript& t = GetParam();
+    const std::string dir = ZORVI_DEBUGGER_TRANSCRIPTS;
+    const std::string commands = readFile(dir + "/" + t.name + ".cmd");
+    TempDir work;
+    const std::string program = readFile(std::string(ZORVI_DEBUGGER_PROGRAMS) + "/" + t.program);
+    writeFile(work.file(t.program), program);
+    std::vector<std::string> args = t.options;
+    args.push_back(t.program);
+    RunOptions piped;
+    piped.cwd = work.path();
+    piped.input = commands;
+    const RunResult run = runProgram(ZORVI_DEBUGGER_BIN, args, piped);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    const std::string expectedPath = dir + "/" + t.name + ".out";
+    if (std::getenv("ZORVI_UPDATE_TRANSCRIPTS") != nullptr) writeFile(expectedPath, run.out);
+    EXPECT_EQ(run.out, readFile(expectedPath));
+
+    // The same script as a file: the same transcript.
+    TempDir scripts;
+    writeFile(scripts.file("script"), commands);
+    std::vector<std::string> withFile = t.options;
+    withFile.insert(withFile.end(), {"--commands", scripts.file("script"), t.program});
+    RunOptions fromFile;
+    fromFile.cwd = work.path();
+    const RunResult again = runProgram(ZORVI_DEBUGGER_BIN, withFile, fromFile);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, run.out);
+
+    const auto files = snapshotDir(work.path());
+    EXPECT_EQ(files.size(), 1u) << "the debugger left files beside the program";
+    EXPECT_EQ(files.at(t.program), program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, TranscriptTest, ::testing::ValuesIn(kTranscripts),
+                         [](const ::testing::TestParamInfo<Transcript>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,4 @@
+c
+step 3
+until 200
+quit
