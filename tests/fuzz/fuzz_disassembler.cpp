@@ -8,9 +8,10 @@
 // That last check is made in two ways. Every instruction line of the
 // listing must assemble, alone, to its instruction's bytes: the assembler
 // core is asked once per code and operand byte, and the answer is kept.
-// The whole listing goes through the assembler for one input in eight
-// (chosen by a hash of the image, so a finding reproduces): a whole assembly
-// costs about ten times what everything else does.
+// The whole listing goes through the assembler for one input in four
+// (chosen by a hash of the image, so a finding reproduces): assembled every
+// time, the whole listing held the target just under 10,000 executions a
+// second on one core.
 #include <cstring>
 #include <string>
 
@@ -52,7 +53,7 @@ void checkLineAssembles(const WalkLine& w) {
 bool wholeAssembly(const std::uint8_t* image) {
     std::uint32_t hash = 2166136261u;
     for (int a = 0; a < kImageSize; ++a) hash = (hash ^ image[a]) * 16777619u;
-    return hash % 8 == 0;
+    return hash % 4 == 0;
 }
 
 // "%03u" without the cost of a formatted print.
