@@ -4,7 +4,7 @@
 PRESET ?= default
 BUILD   = build/$(PRESET)
 
-.PHONY: all build deps demo test sanitize install package bench bench-corrector clean
+.PHONY: all build deps demo test sanitize install package bench bench-corrector web web-test web-bench clean
 
 all: build
 
@@ -61,6 +61,26 @@ bench-corrector:
 	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	cmake --build build/bench -j4 --target zorviCorrector corrector_bench
 	build/bench/corrector_bench build/bench/corrector/zorviCorrector examples/exercises/sum_table $(ROUNDS)
+
+# The web page in build/web/ (index.html opens from disk or any static
+# server), from the cores built to WebAssembly with Debian's emscripten,
+# whose optimiser needs Debian's node modules (acorn) on NODE_PATH.
+WEB_NODE_PATH ?= /usr/share/nodejs
+web:
+	scripts/install-deps.sh web
+	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S web -B build/web-cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DZORVI_WEB_OUT=$(CURDIR)/build/web > /dev/null
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build build/web-cmake -j4
+
+# The page's tests in headless Chromium, against the native programs.
+web/node_modules/.package-lock.json: web/package-lock.json
+	cd web && npm ci --no-audit --no-fund
+web-test: web build web/node_modules/.package-lock.json
+	ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node --test web/test/*.test.js
+
+# Machine speed in headless Chromium beside the native simulator's.
+web-bench: web build web/node_modules/.package-lock.json
+	ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node web/bench/speed.js
 
 clean:
 	rm -rf build

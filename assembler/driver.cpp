@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "help_text.h"
 #include "preprocessor.h"
 #include "run.h"
 #include "zorvi/exit_status.h"
@@ -256,18 +257,15 @@ int ensamblarFichero(AssemblerState& st, std::FILE* pf, std::FILE* out) {
 int runAssembler(AssemblerState& st, int argc, const char* const* argv, std::FILE* out) {
     // Only the first word is looked at: a later "--help" is an ignored word,
     // and a source really called so is reached as "./--help".
-    const bool help = argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "--help") == 0;
+    if (argc >= 2 && argv[1] != nullptr && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kHelpText, out);
+        return exit_status::kOk;
+    }
     if (argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "--version") == 0) {
         std::fprintf(out, "zorviEnsamblador %s\n", ZORVI_VERSION);
         return exit_status::kOk;
     }
     std::fprintf(out, "\nEnsamblador zorvi V3_4\n=======================\n");
-    if (help) {
-        // The usage exactly as a bare run shows it, banner included.
-        printUsage(out);
-        std::fprintf(out, "Manual: man zorviEnsamblador\n");
-        return exit_status::kOk;
-    }
     if (argc < 2 || argv[1] == nullptr) {
         printUsage(out);
         return exit_status::kFailure;

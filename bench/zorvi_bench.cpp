@@ -4,7 +4,8 @@
 // output against the plain reference formatter first, then times zorvi and
 // cat into /dev/null, into a pipe that this process reads, and into a file,
 // and reports the best round of each. It also times an image that stops at
-// once against /bin/true.
+// once against /bin/true, and a quiet run (--quiet --no-wait) of about a
+// hundred million instructions against a plain switch interpreter.
 //
 //   zorvi_bench ZORVI WORKLOAD_DIR [ROUNDS]
 //
@@ -28,6 +29,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "reference_trace.h"
 
@@ -271,6 +274,129 @@ std::vector<std::uint8_t> readImage(const std::string& path) {
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The reference for the quiet run: a plain switch interpreter, the machine
+// written the straightforward way, its state in global variables and one
+// switch over the code byte per instruction. The benchmark checks that it
+// ends in zorvi's final state, so both have done the same work.
+namespace plain {
+
+std::uint8_t memoria[256], REG[4], xPC, xSP, xRS, xRSI, xRI, xRE, puertos[10], testPort, op, op2;
+std::int32_t tmpC;
+
+void powerOn(const std::vector<std::uint8_t>& image) {
+    std::memset(memoria, 0, sizeof memoria);
+    std::memcpy(memoria, image.data(), std::min<std::size_t>(image.size(), 255));
+    std::memset(REG, 0, sizeof REG);
+    std::memset(puertos, 0, sizeof puertos);
+    xPC = xRS = xRSI = xRI = xRE = testPort = op = op2 = 0;
+    xSP = 255;
+    tmpC = 0;
+}
+
+void setFlag(std::uint8_t flag, bool on) { xRS = static_cast<std::uint8_t>(on ? (xRS | flag) : (xRS & ~flag)); }
+std::uint8_t inPort(std::uint8_t p) { return p < 10 ? puertos[p] : 0; }
+void outPort(std::uint8_t p, std::uint8_t v) {
+    if (p < 10) {
+        puertos[p] = v;
+        testPort = 1;
+    }
+}
+
+// Runs to STOP or a code that is no instruction; returns the instruction
+// cycles run, the last one included.
+__attribute__((noinline)) long long run() {
+    long long cycles = 0;
+    for (;;) {
+        ++cycles;
+        op = memoria[xPC];
+        if (op == 170) return cycles;
+        ++xPC;
+        if (op > 191) op2 = memoria[xPC++];
+        const std::uint8_t n = op2;
+        const unsigned a = (op >> 2) & 3, b = op & 3;
+        switch (op) {
+            case 0 ... 15: REG[b] = REG[a]; break;
+            case 16 ... 31: REG[b] = memoria[REG[a]]; break;
+            case 32 ... 47: memoria[REG[b]] = REG[a]; break;
+            case 48 ... 63: setFlag(64, REG[a] == REG[b]); setFlag(128, REG[a] > REG[b]); break;
+            case 64 ... 79:
+                tmpC = REG[a] + REG[b]; REG[b] = static_cast<std::uint8_t>(tmpC);
+                setFlag(1, tmpC > 255); setFlag(64, tmpC == 0); break;
+            case 96 ... 111:
+                tmpC = REG[a] - REG[b]; REG[b] = static_cast<std::uint8_t>(tmpC);
+                setFlag(64, tmpC == 0); setFlag(1, tmpC < 0); break;
+            case 128 ... 131: memoria[xSP--] = REG[b]; break;
+            case 132 ... 135: REG[b] = memoria[++xSP]; break;
+            case 136 ... 139: REG[b] = static_cast<std::uint8_t>(~REG[b]); setFlag(64, REG[b] == 0); break;
+            case 140 ... 143: REG[b] = 0; xRS = 0; break;
+            case 148: REG[0] = memoria[REG[1]++]; break;
+            case 149: memoria[REG[2]++] = REG[0]; break;
+            case 150: memoria[REG[2]] = memoria[REG[1]]; ++REG[0]; ++REG[1]; ++REG[2]; break;
+            case 156: REG[0] &= REG[1]; setFlag(64, REG[0] == 0); break;
+            case 157: REG[0] |= REG[1]; setFlag(64, REG[0] == 0); break;
+            case 158: REG[0] ^= REG[1]; setFlag(64, REG[0] == 0); break;
+            case 160: xPC = REG[0]; break;
+            case 161: xSP = REG[0]; break;
+            case 162: xRI = REG[0]; break;
+            case 163: xRE = REG[0]; break;
+            case 164: xRSI |= 1; break;
+            case 165: xRSI &= 2; break;
+            case 166: xRSI |= 2; break;
+            case 167: xRSI &= 1; break;
+            case 168: xPC = memoria[++xSP]; break;
+            case 169: break;  // NOP, without its pause
+            case 174: REG[0] = inPort(REG[1]); break;
+            case 175: outPort(REG[1], REG[0]); break;
+            case 176 ... 179:
+                tmpC = REG[b] + 1; REG[b] = static_cast<std::uint8_t>(tmpC);
+                xRS = 0; setFlag(64, REG[b] == 0); setFlag(1, tmpC > 255); break;
+            case 180 ... 183:
+                tmpC = REG[b] - 1; REG[b] = static_cast<std::uint8_t>(tmpC);
+                xRS = 0; setFlag(64, REG[b] == 0); setFlag(1, tmpC < 0); break;
+            case 192: memoria[xSP--] = xPC; xPC = n; break;
+            case 193: xPC = n; break;
+            case 194: if (xRS & 64) xPC = n; break;
+            case 195: if (!(xRS & 64)) xPC = n; break;
+            case 196: if (xRS & 1) xPC = n; break;
+            case 197: if (!(xRS & 1)) xPC = n; break;
+            case 198: if (xRS & 128) xPC = n; break;
+            case 199: if (!(xRS & 128)) xPC = n; break;
+            case 200: REG[0] = static_cast<std::uint8_t>(REG[0] << (n % 32)); setFlag(64, REG[0] == 0); break;
+            case 201: REG[0] = static_cast<std::uint8_t>(REG[0] >> (n % 32)); setFlag(64, REG[0] == 0); break;
+            case 202: REG[0] &= n; setFlag(64, REG[0] == 0); break;
+            case 203: REG[0] |= n; setFlag(64, REG[0] == 0); break;
+            case 204: REG[0] ^= n; setFlag(64, REG[0] == 0); break;
+            case 205: REG[0] = inPort(n); setFlag(64, REG[0] == 0); break;
+            case 206: outPort(n, REG[0]); break;
+            case 207: setFlag(64, REG[0] == n); setFlag(128, REG[0] > n); break;
+            case 208 ... 211: REG[b] = n; break;
+            case 212 ... 215: REG[b] = memoria[n]; break;
+            case 216 ... 219: memoria[n] = REG[b]; break;
+            case 220: break;  // WAIT, without its pause
+            default: return cycles;
+        }
+    }
+}
+
+// Whether the machine ended as zorvi's --state says; the first difference otherwise.
+std::string differenceFrom(const nlohmann::json& state, long long cycles) {
+    const nlohmann::json& r = state["registers"];
+    const unsigned regs[] = {REG[0], REG[1], REG[2], REG[3], xPC, xSP};
+    const char* const names[] = {"R0", "R1", "R2", "R3", "PC", "SP"};
+    for (int k = 0; k < 6; ++k)
+        if (r[names[k]] != regs[k]) return std::string("register ") + names[k];
+    const nlohmann::json& f = state["flags"];
+    if (f["S"] != ((xRS >> 7) & 1) || f["Z"] != ((xRS >> 6) & 1) || f["C"] != (xRS & 1)) return "flags";
+    for (int a = 0; a < 256; ++a)
+        if (state["memory"][a] != memoria[a]) return "memory address " + std::to_string(a);
+    for (int p = 0; p < 10; ++p)
+        if (state["ports"][p] != puertos[p]) return "port " + std::to_string(p);
+    if (state["steps"] != cycles) return "instruction cycles";
+    return "";
+}
+
+}  // namespace plain
+
 void printRow(const char* where, double zorvi, double cat, long long instructions) {
     std::printf("  %-10s zorvi %8.4f s %7.1f M instr/s   cat %8.4f s %7.1f M instr/s   zorvi/cat %5.2f\n", where, zorvi,
                 instructions / zorvi / 1e6, cat, instructions / cat / 1e6, zorvi / cat);
@@ -383,11 +509,50 @@ int main(int argc, char** argv) {
                 stopTotal / starts * 1e6, trueTotal / starts * 1e6, starts, peakMemoryKiB({zorvi, dir + "/stop.bin"}),
                 peakMemoryKiB({"/bin/true"}));
 
+    // The quiet run against the plain switch interpreter. zorvi is timed as
+    // a whole process, the interpreter as a call in this one.
+    double quietRatio = 0;
+    {
+        const std::string image = dir + "/quiet.bin";
+        const std::string stateFile = saved + ".state.json";
+        const std::vector<std::uint8_t> bytes = readImage(image);
+        const Result checked = runTimed({zorvi, image, "--quiet", "--no-wait", "--state", stateFile}, devNull);
+        std::ifstream in(stateFile);
+        const nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
+        ::unlink(stateFile.c_str());
+        plain::powerOn(bytes);
+        const long long cycles = plain::run();
+        const std::string difference =
+            state.is_discarded() ? "no JSON state" : plain::differenceFrom(state, cycles);
+        const bool matches = checked.status == 0 && difference.empty();
+        allOk = allOk && matches;
+        double zorviBest = 1e9, switchBest = 1e9;
+        for (int r = 0; r < rounds; ++r) {
+            const Result run = runTimed({zorvi, image, "--quiet", "--no-wait"}, devNull);
+            if (run.status != 0) allOk = false;
+            zorviBest = std::min(zorviBest, run.seconds);
+            plain::powerOn(bytes);
+            const double start = now();
+            plain::run();
+            switchBest = std::min(switchBest, now() - start);
+        }
+        quietRatio = zorviBest / switchBest;
+        std::printf("quiet.bin (--quiet --no-wait): %lld instructions, %s\n", cycles,
+                    matches ? "final state matches the plain switch interpreter"
+                            : ("STATE WRONG: " + (difference.empty() ? "exit status " + std::to_string(checked.status)
+                                                                     : difference))
+                                  .c_str());
+        std::printf("  zorvi %8.4f s %7.1f M instr/s   plain switch %8.4f s %7.1f M instr/s   zorvi/switch %5.2f\n",
+                    zorviBest, cycles / zorviBest / 1e6, switchBest, cycles / switchBest / 1e6, quietRatio);
+    }
+
     auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
     std::printf("targets: mode 0 at most %.0fx cat: %.2f %s; mode 2 at most %.0fx cat: %.2f %s; "
                 "peak memory at most %ld KiB: %ld KiB %s\n",
                 kMaxRatio, ratios[0], verdict(ratios[0] <= kMaxRatio), kMaxRatio, ratios[1],
                 verdict(ratios[1] <= kMaxRatio), kMaxPeakKiB, peakKiB, verdict(peakKiB >= 0 && peakKiB <= kMaxPeakKiB));
+    std::printf("target: quiet run at most as long as the plain switch (aim: half as long): %.2f %s\n", quietRatio,
+                verdict(quietRatio <= 1.0));
     if (!allOk) std::printf("FAILED: an output or a run was wrong (see above)\n");
     return allOk ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "help_text.h"
 #include "walk.h"
 
 namespace zorvi::disassembler {
@@ -66,17 +67,15 @@ int loadCodigo(DisassemblerState& st, const char* name) {
 int runDisassembler(DisassemblerState& st, int argc, const char* const* argv) {
     // Only the first word is looked at: a later "--help" is an ignored word,
     // and an image really called so is reached as "./--help".
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kHelpText, st.out);
+        return exit_status::kOk;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
         std::fprintf(st.out, "tralvo %s\n", ZORVI_VERSION);
         return exit_status::kOk;
     }
     std::fputs("\nDesamblador zorvi V3_5\n=======================\n", st.out);
-    if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
-        // The usage exactly as a bare run shows it, banner included.
-        printUsage(st.out);
-        std::fputs("Manual: man tralvo\n", st.out);
-        return exit_status::kOk;
-    }
     if (argc < 2) {
         printUsage(st.out);
         return exit_status::kFailure;

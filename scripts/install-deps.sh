@@ -3,6 +3,8 @@
 #
 #   scripts/install-deps.sh         all of them (make test, CI)
 #   scripts/install-deps.sh build   only what building the programs needs (make demo)
+#   scripts/install-deps.sh web     what the web page and its browser tests need
+#                                   (make web, make web-test; CI)
 #
 # Only the missing ones are installed, so a run where everything is there
 # asks apt nothing and takes a moment. As root on Debian or Ubuntu the
@@ -12,7 +14,7 @@ set -euo pipefail
 
 build_packages=(
   cmake g++ make
-  libtomlplusplus-dev nlohmann-json3-dev   # zorviCorrector: cases files (TOML), results.json
+  libtomlplusplus-dev nlohmann-json3-dev   # zorviCorrector: cases files (TOML), results.json; zorvi --state (JSON)
   libedit-dev                 # line editing and history in zorviDepurador
 )
 all_packages=(
@@ -22,11 +24,15 @@ all_packages=(
   groff                       # the test that the manual pages format cleanly
   tmux                        # the test of zorviDepurador in a real terminal
 )
+# The page's cores built to WebAssembly (emscripten, whose optimiser runs
+# on node with Debian's acorn), and the headless browser of its tests.
+web_packages=(emscripten node-acorn nodejs chromium)
 
 case "${1:-all}" in
   all) wanted=("${all_packages[@]}") ;;
   build) wanted=("${build_packages[@]}") ;;
-  *) echo "usage: $0 [all|build]" >&2; exit 2 ;;
+  web) wanted=("${web_packages[@]}") ;;
+  *) echo "usage: $0 [all|build|web]" >&2; exit 2 ;;
 esac
 
 debian_like=false

@@ -2,7 +2,7 @@
 
 #include "zorvi/simulator.h"
 
-namespace zorvi {
+namespace zorvi::simulator {
 
 int exeOperacion(ProcessorState& cpu, Output& out, SleepFn sleepcp) {
     const simulator::StepResult r = simulator::step(cpu);
@@ -13,4 +13,4 @@ int exeOperacion(ProcessorState& cpu, Output& out, SleepFn sleepcp) {
     return r.end == simulator::StepEnd::kExecuted ? 0 : -1;
 }
 
-}  // namespace zorvi
+}  // namespace zorvi::simulator

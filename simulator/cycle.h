@@ -4,10 +4,10 @@
 #include "output.h"
 #include "processor_state.h"
 
-namespace zorvi {
+namespace zorvi::simulator {
 
-// The millisecond pause used by WAIT, NOP and the driver; tests and fuzzers
-// pass their own.
+// The millisecond pause of WAIT, NOP and "-t", which the host supplies
+// (host/pause.h); tests and fuzzers pass their own.
 using SleepFn = void (*)(int milliseconds);
 
 // Executes the instruction at xPC and prints its trace entry to `out`.
@@ -16,4 +16,4 @@ using SleepFn = void (*)(int milliseconds);
 // that is no instruction (after printing "No implementada").
 int exeOperacion(ProcessorState& cpu, Output& out, SleepFn sleepcp);
 
-}  // namespace zorvi
+}  // namespace zorvi::simulator

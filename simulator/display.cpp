@@ -2,7 +2,7 @@
 
 #include "display_pieces.h"
 
-namespace zorvi {
+namespace zorvi::simulator {
 
 namespace {
 
@@ -31,4 +31,4 @@ void portView(const ProcessorState& cpu, Output& out) {
     finish(out, show::writePortView(reserve(out, show::kPortViewRoom), cpu));
 }
 
-}  // namespace zorvi
+}  // namespace zorvi::simulator

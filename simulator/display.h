@@ -6,7 +6,7 @@
 #include "output.h"
 #include "processor_state.h"
 
-namespace zorvi {
+namespace zorvi::simulator {
 
 // "\nR0   R1   R2   R3   PC   SP  \n": the leading line end closes the trace
 // text of the instruction just executed.
@@ -24,7 +24,7 @@ void portPrint(const ProcessorState& cpu, Output& out, int first, int limit);
 void fullDisplay(const ProcessorState& cpu, Output& out);
 // The display of mode 2 after the clear: the cursor-home line, rnPrint,
 // rPrint, the "=== PORT ===" heading, portPrint(0, 3) and the equals line.
-// It does not touch testPort; the driver clears it.
+// It does not touch testPort; the run loop clears it.
 void portView(const ProcessorState& cpu, Output& out);
 
-}  // namespace zorvi
+}  // namespace zorvi::simulator

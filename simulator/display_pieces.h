@@ -1,5 +1,5 @@
-// The displays as inline writers into reserved room, so that the run loop
-// (driver.cpp) compiles them into its own loop; display.cpp puts the same
+// The displays as inline writers into reserved room, so that the run loops
+// (host/run_loop.cpp) compile them into their own loops; display.cpp puts the same
 // writers behind the display functions for every other caller. Internal to
 // the simulator.
 #pragma once
@@ -9,7 +9,7 @@
 #include "processor_state.h"
 #include "text_tables.h"
 
-namespace zorvi::show {
+namespace zorvi::simulator::show {
 
 inline constexpr char kHeader[] = "\nR0   R1   R2   R3   PC   SP  \n";
 inline constexpr std::size_t kHeaderLen = sizeof kHeader - 1;
@@ -83,4 +83,4 @@ ZORVI_INLINE char* writePortView(char* p, const ProcessorState& cpu) {
     return writePortsAndEquals(p + kPortHeadingLen, cpu);
 }
 
-}  // namespace zorvi::show
+}  // namespace zorvi::simulator::show

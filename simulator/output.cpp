@@ -1,11 +1,8 @@
 #include "output.h"
 
-#include <unistd.h>
+#include <cstring>
 
-#include <cerrno>
-#include <cstdint>
-
-namespace zorvi {
+namespace zorvi::simulator {
 
 namespace {
 
@@ -50,18 +47,4 @@ void flushCompleteLines(Output& out) {
     if (lastEnd != nullptr) deliver(out, static_cast<const char*>(lastEnd) - out.data + 1);
 }
 
-bool writeToDescriptor(void* context, const char* bytes, std::size_t size) {
-    const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(context));
-    while (size > 0) {
-        ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-}  // namespace zorvi
+}  // namespace zorvi::simulator

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace zorvi {
+namespace zorvi::simulator {
 
 // Receives the bytes that leave the buffer; returns false when they could
 // not be delivered (the stream is then marked failed).
@@ -79,8 +79,4 @@ inline void putChar(Output& out, char c) {
     out.data[out.len++] = c;
 }
 
-// Drain that writes to a file descriptor (passed as the context, cast from
-// intptr_t) with write(2), retrying short writes.
-bool writeToDescriptor(void* context, const char* bytes, std::size_t size);
-
-}  // namespace zorvi
+}  // namespace zorvi::simulator

@@ -8,7 +8,7 @@
 
 #include "instruction_set.h"
 
-namespace zorvi {
+namespace zorvi::simulator {
 
 constexpr int kMemorySize = 256;
 constexpr int kPortCount = 10;
@@ -51,11 +51,33 @@ struct PortInputs {
 
 // Port access. Port numbers 10 to 255 have no port: reading gives 0 and
 // writing changes nothing (testPort included).
-std::uint8_t exeIN(const ProcessorState& cpu, std::uint8_t port);
-void exeOUT(ProcessorState& cpu, std::uint8_t port, std::uint8_t value);
+inline std::uint8_t exeIN(const ProcessorState& cpu, std::uint8_t port) {
+    return port < kPortCount ? cpu.puertos[port] : 0;
+}
+inline void exeOUT(ProcessorState& cpu, std::uint8_t port, std::uint8_t value) {
+    if (port >= kPortCount) return;
+    cpu.puertos[port] = value;
+    cpu.testPort = 1;
+}
 
 // Loads an image the way the machine does: at most the first 255 bytes, so
 // address 255 (the first stack slot) is never taken from the file.
 void loadImage(ProcessorState& cpu, const std::uint8_t* bytes, std::size_t size);
 
+}  // namespace zorvi::simulator
+
+// The machine was first published in namespace zorvi, and the front ends
+// (zorviCorrector, zorviDepurador) name it from there.
+namespace zorvi {
+using simulator::exeIN;
+using simulator::exeOUT;
+using simulator::kFlagC;
+using simulator::kFlagS;
+using simulator::kFlagZ;
+using simulator::kMemorySize;
+using simulator::kPortCount;
+using simulator::loadImage;
+using simulator::PortInput;
+using simulator::PortInputs;
+using simulator::ProcessorState;
 }  // namespace zorvi

@@ -1,5 +1,5 @@
 // One step of the machine and the texts of a run, for every caller but the
-// zorvi run loop, which compiles the same inline pieces into its own loop.
+// zorvi run loops, which compile the same inline pieces into their own loops.
 #include <cstring>
 
 #include "cycle_step.h"
@@ -9,14 +9,6 @@
 namespace zorvi::simulator {
 
 namespace {
-
-// The port an instruction writes, or -1: only OUT writes a port, and only
-// ports 0 to 9 exist.
-int writtenPort(const ProcessorState& cpu, unsigned code, std::uint8_t n) {
-    if (code == 175) return cpu.REG[1] < kPortCount ? cpu.REG[1] : -1;
-    if (code == 206) return n < kPortCount ? n : -1;
-    return -1;
-}
 
 // Copies a finished text into the caller's room.
 std::size_t deliver(const char* text, std::size_t len, char* out, std::size_t room) {
@@ -33,8 +25,8 @@ constexpr char kNotImplementedEnd[] = "ERROR ejecucion";
 StepResult step(ProcessorState& cpu, PortInputs* inputs) {
     StepResult r;
     std::uint8_t pc = cpu.xPC;
-    zorvi::step::Fetch f;
-    const bool fetched = zorvi::step::fetch(cpu, pc, f);
+    cycle::Fetch f;
+    const bool fetched = cycle::fetch(cpu, pc, f);
     r.code = static_cast<std::uint8_t>(f.code);
     r.pc = static_cast<std::uint8_t>(f.pc);
     r.operand = cpu.memoria[static_cast<std::uint8_t>(f.pc + 1)];
@@ -42,13 +34,15 @@ StepResult step(ProcessorState& cpu, PortInputs* inputs) {
         r.end = StepEnd::kStop;
         return r;
     }
-    const bool executed = zorvi::step::execute(cpu, f.code, f.n, pc, r.pauseMs, inputs);
+    cycle::CpuView view(cpu, pc, inputs);
+    const bool executed = cycle::execute(view, f.code, f.n);
     cpu.xPC = pc;
     if (!executed) {
         r.end = StepEnd::kUnimplemented;
         return r;
     }
-    r.portWritten = writtenPort(cpu, f.code, f.n);
+    r.portWritten = view.portWritten;
+    r.pauseMs = view.pauseMs;
     return r;
 }
 
@@ -59,15 +53,21 @@ void powerOn(ProcessorState& cpu, const std::uint8_t* image, std::size_t size) {
 
 std::size_t writeTraceEntry(const StepResult& result, char* out, std::size_t room) {
     if (result.end == StepEnd::kStop) return 0;
-    char text[zorvi::step::kTraceRoom];
-    const zorvi::step::Fetch f{result.code, result.pc, result.operand};
-    const char* end = zorvi::step::writeTrace(text, f);
+    char text[cycle::kTraceRoom];
+    const cycle::Fetch f{result.code, result.pc, result.operand};
+    const char* end = cycle::writeTrace(text, f);
     return deliver(text, static_cast<std::size_t>(end - text), out, room);
 }
 
 std::size_t writeFullDisplay(const ProcessorState& cpu, char* out, std::size_t room) {
     char text[show::kFullDisplayRoom];
     const char* end = show::writeFullDisplay(text, cpu);
+    return deliver(text, static_cast<std::size_t>(end - text), out, room);
+}
+
+std::size_t writePortView(const ProcessorState& cpu, char* out, std::size_t room) {
+    char text[show::kPortViewRoom];
+    const char* end = show::writePortView(text, cpu);
     return deliver(text, static_cast<std::size_t>(end - text), out, room);
 }
 

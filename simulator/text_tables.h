@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The run loop is one function only if the compiler inlines all of the
+// A run loop is one function only if the compiler inlines all of the
 // cycle and the display; left to itself it keeps the large dispatch switch
 // out of line.
 #if defined(__GNUC__)
@@ -18,7 +18,7 @@
 #define ZORVI_INLINE inline
 #endif
 
-namespace zorvi::text {
+namespace zorvi::simulator::text {
 
 // Up to Width - 1 characters and their count. The count is the last byte of
 // the piece, so a writer copies all Width bytes and advances by `len`.
@@ -114,4 +114,4 @@ inline constexpr auto kPortValue = byValue<16>([](Piece<16>& p, unsigned v) {
     p.add('\n');
 });
 
-}  // namespace zorvi::text
+}  // namespace zorvi::simulator::text

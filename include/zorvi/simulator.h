@@ -52,6 +52,12 @@ std::size_t writeStepText(const StepResult& result, const ProcessorState& after,
 // nothing for STOP).
 std::size_t writeTraceEntry(const StepResult& result, char* out, std::size_t room);
 // The display after an instruction in mode 0: registers, flags, ports 0 to 2.
+// Mode 1 ("-p1") shows the same after clearing the screen.
 std::size_t writeFullDisplay(const ProcessorState& cpu, char* out, std::size_t room);
+// The display of mode 2 ("-p2", the port view), which zorvi shows after
+// clearing the screen only when a port was written since the last one (for
+// a host that shows it after every step: when result.portWritten >= 0): the
+// cursor-home line, registers and flags, "=== PORT ===", ports 0 to 2.
+std::size_t writePortView(const ProcessorState& cpu, char* out, std::size_t room);
 
 }  // namespace zorvi::simulator

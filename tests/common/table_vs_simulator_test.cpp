@@ -12,6 +12,7 @@
 #include "processor_state.h"
 
 using namespace zorvi;
+using namespace zorvi::simulator;
 
 namespace {
 

@@ -1,21 +1,26 @@
 // The simulator on a memory image, all in memory, each run bounded by a
 // number of instructions. The image runs on the step core for up to 1000
-// steps, each checked against the instruction set table. Over the first 64
-// steps zorvi's run loop must agree with the core in every display mode: the
-// same machine, the same end, the same pauses, and in mode 0 and in mode 1
-// (with a screen clearing that writes nothing) byte for byte the texts the
-// core gives for those steps. Pauses are counted, never slept.
+// steps, each checked against the instruction set table, and zorvi's quiet
+// loop must end those 1000 steps where the core does. Over the first 64
+// steps zorvi's traced run loop must agree with the core in every display
+// mode: the same machine, the same end, the same pauses, and in mode 0 and
+// in mode 1 (with a screen clearing that writes nothing) byte for byte the
+// texts the core gives for those steps. Pauses are counted, never slept.
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#include "driver.h"
+#include "command_line.h"
 #include "fuzz_support.h"
 #include "instruction_set.h"
+#include "run_loop.h"
 #include "zorvi/simulator.h"
 
 using fuzzsupport::fuzzFail;
 namespace sim = zorvi::simulator;
+using sim::ProcessorState;
+using sim::RunEnd;
+using sim::SimulatorRun;
 
 namespace {
 
@@ -27,7 +32,7 @@ constexpr int kWait = 7;  // the "-t" value of the run loop's runs
 
 // Where the core's run stood after a number of steps, or where it ended.
 struct Mark {
-    zorvi::ProcessorState cpu;
+    ProcessorState cpu;
     sim::StepEnd end = sim::StepEnd::kExecuted;  // kExecuted: the step limit was reached
     long long steps = 0;                         // steps that executed an instruction
     long long pauseMs = 0;                       // what they asked for
@@ -35,14 +40,15 @@ struct Mark {
 };
 
 // The console text the core gives for the first kTextSteps steps of a run,
-// and where the run stood after them.
+// and where the run stood after them and at its end.
 struct CoreRun {
     static constexpr std::size_t kRoom = (kTextSteps + 2) * sim::kTextRoom;
     char text[kRoom];
     Mark afterText;
+    Mark atEnd;
 };
 
-bool sameMachine(const zorvi::ProcessorState& a, const zorvi::ProcessorState& b) {
+bool sameMachine(const ProcessorState& a, const ProcessorState& b) {
     return std::memcmp(a.memoria, b.memoria, sizeof a.memoria) == 0 &&
            std::memcmp(a.REG, b.REG, sizeof a.REG) == 0 && a.xPC == b.xPC && a.xSP == b.xSP &&
            a.xRS == b.xRS && a.xRSI == b.xRSI && a.xRI == b.xRI && a.xRE == b.xRE &&
@@ -56,13 +62,13 @@ struct Before {
     std::uint8_t pc = 0;
     std::uint8_t code = 0;
     std::uint8_t operand = 0;
-    std::uint8_t puertos[zorvi::kPortCount] = {};
+    std::uint8_t puertos[sim::kPortCount] = {};
     std::uint8_t testPort = 0;
     bool whole = false;  // `machine` holds the whole machine
-    zorvi::ProcessorState machine;
+    ProcessorState machine;
 };
 
-void takeBefore(const zorvi::ProcessorState& cpu, Before& b) {
+void takeBefore(const ProcessorState& cpu, Before& b) {
     b.pc = cpu.xPC;
     b.code = cpu.memoria[b.pc];
     b.operand = cpu.memoria[static_cast<std::uint8_t>(b.pc + 1)];
@@ -81,7 +87,7 @@ void takeBefore(const zorvi::ProcessorState& cpu, Before& b) {
 // leaves PC after its bytes; only OUT writes a port, and only the one it
 // reports; WAIT asks for its operand in milliseconds, NOP for 1, no other
 // instruction for a pause.
-void checkStep(const Before& before, const sim::StepResult& r, const zorvi::ProcessorState& after) {
+void checkStep(const Before& before, const sim::StepResult& r, const ProcessorState& after) {
     if (r.pc != before.pc || r.code != before.code || r.operand != before.operand)
         fuzzFail("step reports another fetch than the machine's");
     const zorvi::CodeInfo& info = zorvi::codeInfo(r.code);
@@ -91,7 +97,7 @@ void checkStep(const Before& before, const sim::StepResult& r, const zorvi::Proc
     const std::uint8_t afterPc = static_cast<std::uint8_t>(before.pc + info.size);
     if (r.end != sim::StepEnd::kExecuted) {
         if (!before.whole) fuzzFail("a step that ran no instruction was not foreseen from the table");
-        zorvi::ProcessorState expected = before.machine;
+        ProcessorState expected = before.machine;
         expected.op = r.code;
         if (r.end == sim::StepEnd::kUnimplemented) {
             expected.xPC = afterPc;
@@ -107,9 +113,9 @@ void checkStep(const Before& before, const sim::StepResult& r, const zorvi::Proc
     const int pause = info.operand == zorvi::OperandKind::kMilliseconds ? r.operand : r.code == 169 ? 1 : 0;
     if (r.pauseMs != pause) fuzzFail("pause other than WAIT's operand or NOP's 1");
     const bool out = r.code == 175 || r.code == 206;
-    if (r.portWritten < -1 || r.portWritten >= zorvi::kPortCount || (!out && r.portWritten != -1))
+    if (r.portWritten < -1 || r.portWritten >= sim::kPortCount || (!out && r.portWritten != -1))
         fuzzFail("a port reported written by an instruction that writes none");
-    for (int p = 0; p < zorvi::kPortCount; ++p) {
+    for (int p = 0; p < sim::kPortCount; ++p) {
         if (p != r.portWritten && after.puertos[p] != before.puertos[p]) fuzzFail("an unreported port changed");
     }
     if (r.portWritten >= 0 && after.testPort != 1) fuzzFail("a port write not marked for the port view");
@@ -117,7 +123,7 @@ void checkStep(const Before& before, const sim::StepResult& r, const zorvi::Proc
 
 void runCore(const std::uint8_t* data, std::size_t size, CoreRun& core) {
     Mark now;
-    zorvi::ProcessorState& cpu = now.cpu;
+    ProcessorState& cpu = now.cpu;
     sim::powerOn(cpu, data, size);
     if (size >= 256 && cpu.memoria[255] != 0) fuzzFail("address 255 was loaded from the image");
     for (std::uint8_t& r : cpu.REG) r = 0;
@@ -145,13 +151,15 @@ void runCore(const std::uint8_t* data, std::size_t size, CoreRun& core) {
             textDone = true;
         }
     }
+    core.atEnd = now;
 }
 
 // The run loop's output, compared as it leaves the buffer with the text
-// the core gave; with no text to compare, only counted. The first `filler`
-// bytes are the filler put in front (see runLoop) and are not compared.
+// expected of it; with none expected, only counted. The first `filler` bytes
+// are the filler put in front (see runLoop) and are not compared.
 struct Seen {
-    const CoreRun* core = nullptr;
+    const char* expect = nullptr;
+    std::size_t expectLen = 0;
     std::size_t filler = 0;
     std::size_t bytes = 0;  // text bytes after the filler
     bool differs = false;
@@ -163,9 +171,8 @@ bool compareDrain(void* context, const char* bytes, std::size_t size) {
     seen.filler -= skip;
     bytes += skip;
     size -= skip;
-    if (seen.core != nullptr && !seen.differs) {
-        if (seen.bytes + size > seen.core->afterText.textLen ||
-            std::memcmp(seen.core->text + seen.bytes, bytes, size) != 0)
+    if (seen.expect != nullptr && !seen.differs) {
+        if (seen.bytes + size > seen.expectLen || std::memcmp(seen.expect + seen.bytes, bytes, size) != 0)
             seen.differs = true;
     }
     seen.bytes += size;
@@ -178,66 +185,100 @@ void pauseHook(int milliseconds) {
     pausedMs += milliseconds;
 }
 
-void clearHook(zorvi::SimulatorRun&) {}
+void clearHook(SimulatorRun&) {}
 
 struct LoopRun {
-    int status;
+    RunEnd end;
     Seen seen;
+    unsigned long long steps;  // the run's count of instruction cycles
 };
 
-// One run of zorvi's run loop on the image, in the mode `modeOption` names
-// (mode 0 without one), after "-t 7". Returns the status and leaves the
-// machine in `machine`.
-LoopRun runLoop(const std::uint8_t* data, std::size_t size, const char* modeOption, long long maxSteps,
-                const CoreRun* compareWith, zorvi::ProcessorState& machine) {
-    // A fresh run constructed in the same storage every time: the run holds
-    // the whole output buffer, and a new allocation per mode costs more in
-    // page faults than the run itself.
-    alignas(zorvi::SimulatorRun) static unsigned char storage[sizeof(zorvi::SimulatorRun)];
-    static zorvi::SimulatorRun* run = nullptr;
+// A fresh run, its output going to a compareDrain on `result.seen`, pauses
+// counted and clearing silent. The run is constructed in the same storage
+// every time: it holds the whole output buffer, and a new allocation per run
+// costs more in page faults than the run itself.
+SimulatorRun& freshRun(LoopRun& result) {
+    alignas(SimulatorRun) static unsigned char storage[sizeof(SimulatorRun)];
+    static SimulatorRun* run = nullptr;
     if (run != nullptr) run->~SimulatorRun();
     // Default-initialised: the output buffer need not be zeroed first.
-    run = new (storage) zorvi::SimulatorRun;
-    LoopRun result{};
-    result.seen.core = compareWith;
+    run = new (storage) SimulatorRun;
     run->out.drain = compareDrain;
     run->out.context = &result.seen;
     run->sleepcp = pauseHook;
     run->clearScreen = clearHook;
+    pausedMs = 0;
+    return *run;
+}
 
+// One run of zorvi's traced run loop on the image for `maxSteps` cycles, in
+// the mode `modeOption` names (mode 0 without one), after "-t 7". Leaves the
+// machine in `machine`.
+LoopRun runTraced(const std::uint8_t* data, std::size_t size, const char* modeOption, long long maxSteps,
+                  const CoreRun* compareWith, ProcessorState& machine) {
+    LoopRun result{};
+    if (compareWith != nullptr) {
+        result.seen.expect = compareWith->text;
+        result.seen.expectLen = compareWith->afterText.textLen;
+    }
+    SimulatorRun& run = freshRun(result);
     const char* argv[] = {"zorvi", "image.bin", "-t", "7", modeOption};
     const int argc = modeOption != nullptr ? 5 : 4;
-    zorvi::loadImage(run->cpu, data, size);
-    zorvi::readOptions(*run, argc, argv);
+    sim::loadImage(run.cpu, data, size);
+    sim::readOptions(run, argc, argv);
     // What "-t 7" printed is no part of the core's text.
-    if (run->out.len != 9 || std::memcmp(run->out.data, "time=007\n", 9) != 0) fuzzFail("\"-t 7\" not echoed");
-    run->out.len = 0;
+    if (run.out.len != 9 || std::memcmp(run.out.data, "time=007\n", 9) != 0) fuzzFail("\"-t 7\" not echoed");
     // A short run's text would never fill the output buffer: a filler in
     // front of it, up to 4 KiB short of the buffer's end (by the input's
     // first byte), makes the run loop drain the buffer within its first
     // steps, at a point of the text that the input decides. The filler is
     // whatever the buffer holds from the run before; only its length counts.
-    const std::size_t filler = run->out.capacity - (size > 0 ? data[0] : 0) * 16u - 1;
-    run->out.len = filler;
+    const std::size_t filler = run.out.capacity - (size > 0 ? data[0] : 0) * 16u - 1;
+    run.out.len = filler;
     result.seen.filler = filler;
-    zorvi::startRun(*run);
-    pausedMs = 0;
-    result.status = zorvi::runLoop(*run, maxSteps);
-    zorvi::flushOutput(run->out);
-    if (run->out.failed) fuzzFail("a drain that never fails marked the output failed");
-    machine = run->cpu;
+    sim::startRun(run);
+    result.end = sim::runLoop(run, maxSteps);
+    sim::flushOutput(run.out);
+    if (run.out.failed) fuzzFail("a drain that never fails marked the output failed");
+    result.steps = run.steps;
+    machine = run.cpu;
     return result;
 }
 
-void checkLoop(const Mark& core, const LoopRun& loop, const zorvi::ProcessorState& machine, const char* mode,
-               bool compareText) {
-    const int status = core.end == sim::StepEnd::kStop            ? zorvi::kExitStop
-                       : core.end == sim::StepEnd::kUnimplemented ? zorvi::kExitNotImplemented
-                                                                  : zorvi::kStepLimitReached;
-    if (loop.status != status) fuzzFail(mode);
+// One run of zorvi's quiet loop (--quiet) on the image for `maxSteps` cycles:
+// it prints only how the run ended.
+LoopRun runQuiet(const std::uint8_t* data, std::size_t size, const Mark& core, long long maxSteps,
+                 ProcessorState& machine) {
+    LoopRun result{};
+    result.seen.expect = core.end == sim::StepEnd::kStop            ? "\n----STOP----\n"
+                         : core.end == sim::StepEnd::kUnimplemented ? "ERROR ejecucion"
+                                                                    : "";
+    result.seen.expectLen = std::strlen(result.seen.expect);
+    SimulatorRun& run = freshRun(result);
+    run.quiet = true;
+    sim::loadImage(run.cpu, data, size);
+    sim::startRun(run);
+    if (run.out.len != 0) fuzzFail("a quiet start printed something");
+    result.end = sim::runQuietLoop(run, static_cast<unsigned long long>(maxSteps));
+    sim::flushOutput(run.out);
+    result.steps = run.steps;
+    machine = run.cpu;
+    return result;
+}
+
+void checkLoop(const Mark& core, const LoopRun& loop, const ProcessorState& machine, long long waitPerStep,
+               const char* mode) {
+    const RunEnd end = core.end == sim::StepEnd::kStop            ? RunEnd::kStop
+                       : core.end == sim::StepEnd::kUnimplemented ? RunEnd::kUnimplemented
+                                                                  : RunEnd::kStepLimit;
+    if (loop.end != end) fuzzFail(mode);
     if (!sameMachine(core.cpu, machine)) fuzzFail(mode);
-    if (pausedMs != core.pauseMs + kWait * core.steps) fuzzFail(mode);
-    if (compareText && (loop.seen.differs || loop.seen.bytes != core.textLen)) fuzzFail(mode);
+    if (pausedMs != core.pauseMs + waitPerStep * core.steps) fuzzFail(mode);
+    // Cycles: every executed instruction, and the STOP or code that ended the run.
+    if (loop.steps != static_cast<unsigned long long>(core.steps) + (end == RunEnd::kStepLimit ? 0 : 1))
+        fuzzFail(mode);
+    if (loop.seen.expect != nullptr && (loop.seen.differs || loop.seen.bytes != loop.seen.expectLen))
+        fuzzFail(mode);
 }
 
 }  // namespace
@@ -246,12 +287,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static CoreRun core;
     runCore(data, size, core);
 
-    zorvi::ProcessorState machine;
-    const LoopRun plain = runLoop(data, size, nullptr, kTextSteps, &core, machine);
-    checkLoop(core.afterText, plain, machine, "mode 0 run loop and step core disagree", true);
-    const LoopRun cleared = runLoop(data, size, "-p1", kTextSteps, &core, machine);
-    checkLoop(core.afterText, cleared, machine, "mode 1 with a silent clearing and step core disagree", true);
-    const LoopRun ports = runLoop(data, size, "-p2", kTextSteps, nullptr, machine);
-    checkLoop(core.afterText, ports, machine, "mode 2 run loop and step core disagree", false);
+    ProcessorState machine;
+    const LoopRun plain = runTraced(data, size, nullptr, kTextSteps, &core, machine);
+    checkLoop(core.afterText, plain, machine, kWait, "mode 0 run loop and step core disagree");
+    const LoopRun cleared = runTraced(data, size, "-p1", kTextSteps, &core, machine);
+    checkLoop(core.afterText, cleared, machine, kWait, "mode 1 with a silent clearing and step core disagree");
+    const LoopRun ports = runTraced(data, size, "-p2", kTextSteps, nullptr, machine);
+    checkLoop(core.afterText, ports, machine, kWait, "mode 2 run loop and step core disagree");
+    const LoopRun quiet = runQuiet(data, size, core.atEnd, kMaxSteps, machine);
+    checkLoop(core.atEnd, quiet, machine, 0, "quiet loop and step core disagree");
     return 0;
 }

@@ -47,6 +47,7 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     }
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/language.md")), readFile(source + "/docs/language.md"));
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/instruction-set.md")), readFile(source + "/docs/instruction-set.md"));
+    EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/state-json.md")), readFile(source + "/docs/state-json.md"));
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/debugger.md")), readFile(source + "/docs/debugger.md"));
     const std::string example = prefix.file("share/doc/zorvi/examples/countdown.asm");
     ASSERT_TRUE(fileExists(example));

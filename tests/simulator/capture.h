@@ -6,7 +6,7 @@
 #include "output.h"
 
 struct CapturedOutput {
-    zorvi::Output out;
+    zorvi::simulator::Output out;
     std::string text;
 
     CapturedOutput() {
@@ -18,7 +18,7 @@ struct CapturedOutput {
     }
     // Everything written so far, buffered or delivered.
     const std::string& all() {
-        zorvi::flushOutput(out);
+        zorvi::simulator::flushOutput(out);
         return text;
     }
 };

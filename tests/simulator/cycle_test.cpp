@@ -12,7 +12,7 @@
 #include "capture.h"
 #include "cycle.h"
 
-using zorvi::ProcessorState;
+using zorvi::simulator::ProcessorState;
 
 namespace {
 
@@ -23,7 +23,7 @@ void recordSleep(int ms) {
     ++sleepCalls;
 }
 
-constexpr std::uint8_t S = zorvi::kFlagS, Z = zorvi::kFlagZ, C = zorvi::kFlagC;
+constexpr std::uint8_t S = zorvi::simulator::kFlagS, Z = zorvi::simulator::kFlagZ, C = zorvi::simulator::kFlagC;
 
 struct Regs {
     int r0 = 0, r1 = 0, r2 = 0, r3 = 0, sp = 255, rs = 0;
@@ -64,7 +64,7 @@ void runCase(const Case& c) {
 
     CapturedOutput cap;
     sleptMs = sleepCalls = 0;
-    EXPECT_EQ(zorvi::exeOperacion(*cpu, cap.out, recordSleep), c.result);
+    EXPECT_EQ(zorvi::simulator::exeOperacion(*cpu, cap.out, recordSleep), c.result);
     EXPECT_EQ(cap.all(), prefix(c.code[0], c.pc) + c.trace);
     EXPECT_EQ(cpu->REG[0], c.after.r0);
     EXPECT_EQ(cpu->REG[1], c.after.r1);
@@ -190,7 +190,7 @@ TEST(OneByteInstructions, EnablesAndDisables) {
     std::copy(std::begin(program), std::end(program), cpu->memoria);
     for (int k = 0; k < 6; ++k) {
         CapturedOutput cap;
-        ASSERT_EQ(zorvi::exeOperacion(*cpu, cap.out, recordSleep), 0);
+        ASSERT_EQ(zorvi::simulator::exeOperacion(*cpu, cap.out, recordSleep), 0);
         EXPECT_EQ(cap.all(), prefix(program[k], k) + texts[k]);
         EXPECT_EQ(cpu->xRSI, rsi[k]) << "after instruction " << k;
     }
@@ -205,7 +205,7 @@ TEST(OneByteInstructions, EveryFamilyMemberUsesItsRegisters) {
         for (int r = 0; r < 4; ++r) cpu->REG[r] = static_cast<std::uint8_t>(10 * (r + 1));
         cpu->memoria[0] = static_cast<std::uint8_t>(code + 64);  // ADD Ra,Rb
         CapturedOutput cap;
-        zorvi::exeOperacion(*cpu, cap.out, recordSleep);
+        zorvi::simulator::exeOperacion(*cpu, cap.out, recordSleep);
         const int expected = (a == b) ? 20 * (a + 1) : 10 * (a + 1) + 10 * (b + 1);
         EXPECT_EQ(cpu->REG[b], expected) << "ADD code " << code + 64;
         for (int r = 0; r < 4; ++r)
@@ -221,7 +221,7 @@ TEST(OneByteInstructions, EveryFamilyMemberUsesItsRegisters) {
         cpu->memoria[0] = static_cast<std::uint8_t>(180 + r);  // DEC Rr
         cpu->REG[r] = 5;
         CapturedOutput cap;
-        zorvi::exeOperacion(*cpu, cap.out, recordSleep);
+        zorvi::simulator::exeOperacion(*cpu, cap.out, recordSleep);
         for (int k = 0; k < 4; ++k) EXPECT_EQ(cpu->REG[k], k == r ? 4 : 0) << "DEC R" << r;
     }
 }
@@ -231,7 +231,7 @@ TEST(Cycle, StopIsNotTracedAndChangesOnlyOp) {
     cpu->memoria[7] = 170;
     cpu->xPC = 7;
     CapturedOutput cap;
-    EXPECT_EQ(zorvi::exeOperacion(*cpu, cap.out, recordSleep), 160);
+    EXPECT_EQ(zorvi::simulator::exeOperacion(*cpu, cap.out, recordSleep), 160);
     EXPECT_EQ(cap.all(), "");
     EXPECT_EQ(cpu->xPC, 7);
     EXPECT_EQ(cpu->op, 170);
@@ -251,7 +251,7 @@ TEST(Cycle, CodesThatAreNoInstruction) {
     cpu->memoria[11] = 99;
     cpu->xPC = 10;
     CapturedOutput cap;
-    zorvi::exeOperacion(*cpu, cap.out, recordSleep);
+    zorvi::simulator::exeOperacion(*cpu, cap.out, recordSleep);
     EXPECT_EQ(cpu->op2, 99);
 }
 
@@ -272,17 +272,17 @@ TEST(Ports, InAndOutThroughTheOperandAndR1) {
     const std::uint8_t program[] = {206, 2, 205, 2, 208, 5, 206, 2, 205, 2};
     std::copy(std::begin(program), std::end(program), cpu->memoria);
     CapturedOutput cap;
-    zorvi::exeOperacion(*cpu, cap.out, recordSleep);
+    zorvi::simulator::exeOperacion(*cpu, cap.out, recordSleep);
     EXPECT_EQ(cpu->testPort, 1);
     EXPECT_EQ(cpu->xRS, 0);
-    zorvi::exeOperacion(*cpu, cap.out, recordSleep);
+    zorvi::simulator::exeOperacion(*cpu, cap.out, recordSleep);
     EXPECT_EQ(cpu->xRS, Z) << "IN (n),R0 applies the zero rule";
-    zorvi::exeOperacion(*cpu, cap.out, recordSleep);
+    zorvi::simulator::exeOperacion(*cpu, cap.out, recordSleep);
     cpu->testPort = 0;
-    zorvi::exeOperacion(*cpu, cap.out, recordSleep);
+    zorvi::simulator::exeOperacion(*cpu, cap.out, recordSleep);
     EXPECT_EQ(cpu->puertos[2], 5);
     EXPECT_EQ(cpu->testPort, 1);
-    zorvi::exeOperacion(*cpu, cap.out, recordSleep);
+    zorvi::simulator::exeOperacion(*cpu, cap.out, recordSleep);
     EXPECT_EQ(cpu->REG[0], 5);
     EXPECT_EQ(cpu->xRS, 0);
     EXPECT_EQ(cap.all(), prefix(206, 0) + "OUT R0,(2)" + prefix(205, 2) + "IN (2),R0" + prefix(208, 4) + "MOV 5,R0" +
@@ -291,7 +291,7 @@ TEST(Ports, InAndOutThroughTheOperandAndR1) {
 
 TEST(Ports, WritingTheSameValueStillMarksThePort) {
     ProcessorState cpu;
-    zorvi::exeOUT(cpu, 4, 0);
+    zorvi::simulator::exeOUT(cpu, 4, 0);
     EXPECT_EQ(cpu.testPort, 1);
 }
 
@@ -299,18 +299,18 @@ TEST(Ports, NumbersTenAndAboveHaveNoPort) {
     ProcessorState cpu;
     for (int p = 0; p < 10; ++p) cpu.puertos[p] = static_cast<std::uint8_t>(p + 1);
     for (int p : {10, 11, 128, 255}) {
-        EXPECT_EQ(zorvi::exeIN(cpu, static_cast<std::uint8_t>(p)), 0) << p;
-        zorvi::exeOUT(cpu, static_cast<std::uint8_t>(p), 99);
+        EXPECT_EQ(zorvi::simulator::exeIN(cpu, static_cast<std::uint8_t>(p)), 0) << p;
+        zorvi::simulator::exeOUT(cpu, static_cast<std::uint8_t>(p), 99);
         EXPECT_EQ(cpu.testPort, 0) << p;
     }
-    EXPECT_EQ(zorvi::exeIN(cpu, 9), 10);
+    EXPECT_EQ(zorvi::simulator::exeIN(cpu, 9), 10);
     for (int p = 0; p < 10; ++p) EXPECT_EQ(cpu.puertos[p], p + 1);
     // OUT R0->(R1) with R1 = 10 touches nothing either.
     cpu.memoria[0] = 175;
     cpu.REG[0] = 7;
     cpu.REG[1] = 10;
     CapturedOutput cap;
-    zorvi::exeOperacion(cpu, cap.out, recordSleep);
+    zorvi::simulator::exeOperacion(cpu, cap.out, recordSleep);
     EXPECT_EQ(cpu.testPort, 0);
     EXPECT_EQ(cap.all(), prefix(175, 0) + "OUT R0->(R1) ");
 }
@@ -319,11 +319,11 @@ TEST(Image, LoadsAtMost255Bytes) {
     std::uint8_t image[300];
     for (int k = 0; k < 300; ++k) image[k] = static_cast<std::uint8_t>(k % 251 + 1);
     ProcessorState full;
-    zorvi::loadImage(full, image, 300);
+    zorvi::simulator::loadImage(full, image, 300);
     for (int a = 0; a < 255; ++a) EXPECT_EQ(full.memoria[a], image[a]);
     EXPECT_EQ(full.memoria[255], 0);
     ProcessorState small;
-    zorvi::loadImage(small, image, 10);
+    zorvi::simulator::loadImage(small, image, 10);
     for (int a = 0; a < 256; ++a) EXPECT_EQ(small.memoria[a], a < 10 ? image[a] : 0) << a;
     // An empty image may come without any bytes at all.
     ProcessorState empty;

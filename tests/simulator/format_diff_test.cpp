@@ -14,10 +14,10 @@
 #include "capture.h"
 #include "cycle.h"
 #include "display.h"
-#include "driver.h"
+#include "run_loop.h"
 #include "reference_trace.h"
 
-using zorvi::ProcessorState;
+using zorvi::simulator::ProcessorState;
 
 namespace {
 
@@ -52,7 +52,7 @@ struct StateMaker {
         for (std::uint8_t& p : cpu->puertos) p = byte();
         cpu->xPC = byte();
         cpu->xSP = byte();
-        cpu->xRS = static_cast<std::uint8_t>(rng() & (zorvi::kFlagS | zorvi::kFlagZ | zorvi::kFlagC));
+        cpu->xRS = static_cast<std::uint8_t>(rng() & (zorvi::simulator::kFlagS | zorvi::simulator::kFlagZ | zorvi::simulator::kFlagC));
         cpu->xRSI = static_cast<std::uint8_t>(rng() % 4);
         return cpu;
     }
@@ -67,7 +67,7 @@ TEST(FormatDiff, TraceOfEveryCodeInManyStates) {
             cpu->memoria[cpu->xPC] = static_cast<std::uint8_t>(code);
             const std::string expected = reference::traceEntry(*cpu);
             CapturedOutput cap;
-            zorvi::exeOperacion(*cpu, cap.out, noPause);
+            zorvi::simulator::exeOperacion(*cpu, cap.out, noPause);
             if (cap.all() != expected) {
                 ++failures;
                 ADD_FAILURE() << "code " << code << ": got \"" << cap.text << "\", expected \"" << expected << "\"";
@@ -87,12 +87,12 @@ TEST(FormatDiff, DisplaysOverEveryFieldValue) {
         for (int v = 0; v < 256; ++v) {
             *field = static_cast<std::uint8_t>(v);
             CapturedOutput lines, full, view;
-            zorvi::rnPrint(lines.out);
-            zorvi::rPrint(*cpu, lines.out);
+            zorvi::simulator::rnPrint(lines.out);
+            zorvi::simulator::rPrint(*cpu, lines.out);
             ASSERT_EQ(lines.all(), reference::registerLines(*cpu)) << "value " << v;
-            zorvi::fullDisplay(*cpu, full.out);
+            zorvi::simulator::fullDisplay(*cpu, full.out);
             ASSERT_EQ(full.all(), reference::display(*cpu, 0)) << "value " << v;
-            zorvi::portView(*cpu, view.out);
+            zorvi::simulator::portView(*cpu, view.out);
             ASSERT_EQ(view.all(), reference::display(*cpu, 2)) << "value " << v;
         }
         *field = maker.byte();
@@ -100,20 +100,42 @@ TEST(FormatDiff, DisplaysOverEveryFieldValue) {
     for (int first = -1; first <= 11; ++first) {
         for (int limit = -1; limit <= 12; ++limit) {
             CapturedOutput cap;
-            zorvi::portPrint(*cpu, cap.out, first, limit);
+            zorvi::simulator::portPrint(*cpu, cap.out, first, limit);
             EXPECT_EQ(cap.all(), reference::portLines(*cpu, first < 0 ? 0 : first, limit)) << first << " " << limit;
         }
     }
 }
 
 // Collects the reference run with the replayed clear bytes where a clear run
-// after the complete lines would have put them.
+// after the complete lines would have put them, and where, counted without
+// the clear bytes, each clear and each display starts.
 struct StringSink : reference::Sink {
     std::string text;
     std::string clearBytes;
-    void bytes(const char* data, std::size_t size) override { text.append(data, size); }
-    void clear() override { text += clearBytes; }
+    std::size_t plain = 0;
+    std::vector<std::size_t> idealClear, displayStarts;
+    void bytes(const char* data, std::size_t size) override {
+        text.append(data, size);
+        plain += size;
+    }
+    void clear() override {
+        text += clearBytes;
+        idealClear.push_back(plain);
+    }
+    void displayStart() override { displayStarts.push_back(plain); }
 };
+
+// `text` without the `clear` bytes, and where each of them stood in it.
+std::pair<std::string, std::vector<std::size_t>> takeOutClears(const std::string& text, const std::string& clear) {
+    std::pair<std::string, std::vector<std::size_t>> result;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = text.find(clear, from);
+        result.first += text.substr(from, at - from);
+        if (at == std::string::npos) return result;
+        result.second.push_back(result.first.size());
+        from = at + clear.size();
+    }
+}
 
 // Random programs of instructions only (so they run on), with many port
 // writes to ports inside and outside 0 to 9.
@@ -142,10 +164,10 @@ TEST(FormatDiff, WholeRunsInEveryModeWithReplayedClear) {
         expected.clearBytes = "<CLEAR>";
         const reference::RunSummary summary = reference::run(image.data(), image.size(), mode, 1500, expected);
 
-        auto run = std::make_unique<zorvi::SimulatorRun>();
+        auto run = std::make_unique<zorvi::simulator::SimulatorRun>();
         // Half the rounds in a larger buffer, as the zorvi program has it.
         std::vector<char> larger(1 << 18);
-        if (round % 4 >= 2) zorvi::useBuffer(run->out, larger.data(), larger.size());
+        if (round % 4 >= 2) zorvi::simulator::useBuffer(run->out, larger.data(), larger.size());
         CapturedOutput sink;
         run->out.drain = sink.out.drain;
         run->out.context = sink.out.context;
@@ -158,14 +180,33 @@ TEST(FormatDiff, WholeRunsInEveryModeWithReplayedClear) {
         run->clear.errLen = 1;
         run->clear.err[0] = '!';
         run->errorFd = errorPipe[1];
-        zorvi::loadImage(run->cpu, image.data(), image.size());
-        zorvi::startRun(*run);
-        const int status = zorvi::runLoop(*run, 1500);
-        zorvi::flushOutput(run->out);
+        zorvi::simulator::loadImage(run->cpu, image.data(), image.size());
+        zorvi::simulator::startRun(*run);
+        const zorvi::simulator::RunEnd end = zorvi::simulator::runLoop(*run, 1500);
+        zorvi::simulator::flushOutput(run->out);
 
         SCOPED_TRACE("round " + std::to_string(round) + ", mode " + std::to_string(mode));
-        EXPECT_EQ(status == zorvi::kStepLimitReached ? -2 : status, summary.status);
-        EXPECT_EQ(firstDifference(sink.text, expected.text), "");
+        const int status = end == zorvi::simulator::RunEnd::kStop            ? 0
+                           : end == zorvi::simulator::RunEnd::kUnimplemented ? 1
+                           : end == zorvi::simulator::RunEnd::kStepLimit     ? -2
+                                                                            : 255;
+        EXPECT_EQ(status, summary.status);
+        if (mode == 2 && run->interactive) {
+            // On a terminal the trace texts between port views are shown
+            // in pieces once they are long, so a clear may land in that
+            // line after a piece of it: anywhere from its ideal place to the
+            // start of its display.
+            const auto got = takeOutClears(sink.text, "<CLEAR>");
+            const auto want = takeOutClears(expected.text, "<CLEAR>");
+            EXPECT_EQ(firstDifference(got.first, want.first), "");
+            ASSERT_EQ(got.second.size(), expected.idealClear.size());
+            for (std::size_t k = 0; k < got.second.size(); ++k) {
+                EXPECT_GE(got.second[k], expected.idealClear[k]) << k;
+                EXPECT_LE(got.second[k], expected.displayStarts[k]) << k;
+            }
+        } else {
+            EXPECT_EQ(firstDifference(sink.text, expected.text), "");
+        }
         // One complaint on the error stream per clearing of the screen.
         std::size_t clears = 0;
         for (std::size_t at = expected.text.find("<CLEAR>"); at != std::string::npos;

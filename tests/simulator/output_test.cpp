@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "driver.h"
+#include "clear_program.h"
 #include "output.h"
 
 namespace {
@@ -22,10 +22,10 @@ struct Insertion {
 
 Insertion insertInto(const std::string& buffered) {
     auto cap = std::make_unique<CapturedOutput>();
-    zorvi::putBytes(cap->out, buffered.data(), buffered.size());
+    zorvi::simulator::putBytes(cap->out, buffered.data(), buffered.size());
     cap->text.clear();  // only what the insertion itself delivers
     Insertion result;
-    result.returned = zorvi::insertBeforeUnfinishedLine(cap->out, "<X>", 3);
+    result.returned = zorvi::simulator::insertBeforeUnfinishedLine(cap->out, "<X>", 3);
     result.deliveredBefore = cap->text;
     result.all = cap->all();
     return result;
@@ -51,7 +51,7 @@ TEST(Output, InsertGoesInFrontOfTheUnfinishedLine) {
 }
 
 TEST(Output, InsertIntoAFullBuffer) {
-    const std::size_t capacity = zorvi::Output::kOwnCapacity;
+    const std::size_t capacity = zorvi::simulator::Output::kOwnCapacity;
     // Complete lines make room: they go out first, the open line stays.
     const std::string lines(capacity - 10, 'a');
     const Insertion full = insertInto(lines + "\nopen12345");
@@ -66,14 +66,14 @@ TEST(Output, InsertIntoAFullBuffer) {
 
 TEST(Output, LargerBufferTakesTheBufferedBytesAlong) {
     auto cap = std::make_unique<CapturedOutput>();
-    zorvi::putText(cap->out, "kept");
-    std::vector<char> small(zorvi::Output::kOwnCapacity / 2), large(4 * zorvi::Output::kOwnCapacity);
-    zorvi::useBuffer(cap->out, small.data(), small.size());
+    zorvi::simulator::putText(cap->out, "kept");
+    std::vector<char> small(zorvi::simulator::Output::kOwnCapacity / 2), large(4 * zorvi::simulator::Output::kOwnCapacity);
+    zorvi::simulator::useBuffer(cap->out, small.data(), small.size());
     EXPECT_EQ(cap->out.data, cap->out.own) << "a smaller buffer is not taken";
-    zorvi::useBuffer(cap->out, large.data(), large.size());
+    zorvi::simulator::useBuffer(cap->out, large.data(), large.size());
     ASSERT_EQ(cap->out.data, large.data());
-    const std::string bulk(3 * zorvi::Output::kOwnCapacity, 'z');
-    zorvi::putBytes(cap->out, bulk.data(), bulk.size());
+    const std::string bulk(3 * zorvi::simulator::Output::kOwnCapacity, 'z');
+    zorvi::simulator::putBytes(cap->out, bulk.data(), bulk.size());
     EXPECT_EQ(cap->text, "") << "three times the own capacity still fits";
     EXPECT_EQ(cap->all(), "kept" + bulk);
 }
@@ -90,8 +90,8 @@ TEST(Output, CapturesBothStreamsOfAProgram) {
     };
     for (Row& row : rows) {
         row.argv.push_back(nullptr);
-        auto capture = std::make_unique<zorvi::ProgramCapture>();
-        zorvi::captureProgramOutput(row.argv.data(), *capture);
+        auto capture = std::make_unique<zorvi::simulator::ProgramCapture>();
+        zorvi::simulator::captureProgramOutput(row.argv.data(), *capture);
         EXPECT_TRUE(capture->taken);
         EXPECT_EQ(std::string(capture->out, capture->outLen), row.out) << row.argv[0];
         EXPECT_EQ(std::string(capture->err, capture->errLen), row.err) << row.argv[0];
@@ -103,10 +103,10 @@ TEST(Output, CapturesBothStreamsOfAProgram) {
 TEST(Output, CaptureOfALongOutputStopsAtTheLimit) {
     const char* argv[] = {"sh", "-c", "head -c 200000 /dev/zero | tr '\\0' e >&2; head -c 200000 /dev/zero | tr '\\0' o",
                           nullptr};
-    auto capture = std::make_unique<zorvi::ProgramCapture>();
-    zorvi::captureProgramOutput(argv, *capture);
-    EXPECT_EQ(std::string(capture->out, capture->outLen), std::string(zorvi::ProgramCapture::kMaxBytes, 'o'));
-    EXPECT_EQ(std::string(capture->err, capture->errLen), std::string(zorvi::ProgramCapture::kMaxBytes, 'e'));
+    auto capture = std::make_unique<zorvi::simulator::ProgramCapture>();
+    zorvi::simulator::captureProgramOutput(argv, *capture);
+    EXPECT_EQ(std::string(capture->out, capture->outLen), std::string(zorvi::simulator::ProgramCapture::kMaxBytes, 'o'));
+    EXPECT_EQ(std::string(capture->err, capture->errLen), std::string(zorvi::simulator::ProgramCapture::kMaxBytes, 'e'));
 }
 
 }  // namespace

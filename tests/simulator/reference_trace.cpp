@@ -9,7 +9,7 @@ namespace reference {
 
 namespace {
 
-using zorvi::ProcessorState;
+using zorvi::simulator::ProcessorState;
 
 std::string format(const char* fmt, unsigned a = 0, unsigned b = 0) {
     char text[64];
@@ -80,7 +80,7 @@ void noPause(int) {}
 
 // Output of the executing machine, which this formatter ignores.
 struct Discard {
-    zorvi::Output out;
+    zorvi::simulator::Output out;
 };
 
 }  // namespace
@@ -130,7 +130,7 @@ std::string display(const ProcessorState& cpu, int mode) {
 
 RunSummary run(const std::uint8_t* image, std::size_t size, int mode, long long maxSteps, Sink& sink) {
     auto cpu = std::make_unique<ProcessorState>();
-    zorvi::loadImage(*cpu, image, size);
+    zorvi::simulator::loadImage(*cpu, image, size);
     auto discard = std::make_unique<Discard>();
     // Text since the last line end: a clearing of the screen goes in front
     // of it.
@@ -148,7 +148,7 @@ RunSummary run(const std::uint8_t* image, std::size_t size, int mode, long long 
     summary.status = -2;
     for (long long step = 0; maxSteps < 0 || step < maxSteps; ++step) {
         emit(traceEntry(*cpu));
-        const int result = zorvi::exeOperacion(*cpu, discard->out, noPause);
+        const int result = zorvi::simulator::exeOperacion(*cpu, discard->out, noPause);
         if (result == -1) {
             ++summary.instructions;
             emit("ERROR ejecucion");

@@ -17,14 +17,14 @@ namespace reference {
 bool isInstruction(unsigned code);
 // Trace entry (prefix and text) of the instruction at before.xPC, from the
 // state before it runs; empty for STOP.
-std::string traceEntry(const zorvi::ProcessorState& before);
+std::string traceEntry(const zorvi::simulator::ProcessorState& before);
 // The header line (with its leading line end) and the register line.
-std::string registerLines(const zorvi::ProcessorState& cpu);
+std::string registerLines(const zorvi::simulator::ProcessorState& cpu);
 // "PORT%02u  %03u  %s\n" lines from `first` up to `limit`, at most to port 9.
-std::string portLines(const zorvi::ProcessorState& cpu, int first, int limit);
+std::string portLines(const zorvi::simulator::ProcessorState& cpu, int first, int limit);
 // What a display of `mode` prints after the screen has been cleared:
 // mode 0 and 1 the full display, mode 2 the port view.
-std::string display(const zorvi::ProcessorState& cpu, int mode);
+std::string display(const zorvi::simulator::ProcessorState& cpu, int mode);
 
 // Receives a run's output. clear() marks where the screen is cleared when
 // every complete line has already been delivered: in front of the trace
