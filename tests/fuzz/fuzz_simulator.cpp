@@ -115,9 +115,19 @@ void checkStep(const Before& before, const sim::StepResult& r, const ProcessorSt
     const bool out = r.code == 175 || r.code == 206;
     if (r.portWritten < -1 || r.portWritten >= sim::kPortCount || (!out && r.portWritten != -1))
         fuzzFail("a port reported written by an instruction that writes none");
-    for (int p = 0; p < sim::kPortCount; ++p) {
-        if (p != r.portWritten && after.puertos[p] != before.puertos[p]) fuzzFail("an unreported port changed");
-    }
+    // The ports after, with the reported one put back as it was, must be the
+    // ports before (compared as two words: this runs for every step).
+    static_assert(sim::kPortCount == 10, "the ports compare as 8 and 2 bytes");
+    std::uint8_t ports[sim::kPortCount];
+    std::memcpy(ports, after.puertos, sizeof ports);
+    if (r.portWritten >= 0) ports[r.portWritten] = before.puertos[r.portWritten];
+    std::uint64_t a8, b8;
+    std::uint16_t a2, b2;
+    std::memcpy(&a8, ports, 8);
+    std::memcpy(&b8, before.puertos, 8);
+    std::memcpy(&a2, ports + 8, 2);
+    std::memcpy(&b2, before.puertos + 8, 2);
+    if (a8 != b8 || a2 != b2) fuzzFail("an unreported port changed");
     if (r.portWritten >= 0 && after.testPort != 1) fuzzFail("a port write not marked for the port view");
 }
 

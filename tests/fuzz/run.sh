@@ -86,6 +86,17 @@ for t in "${targets[@]}"; do
   logs=build/fuzz/logs/$t
   mkdir -p "$work" "$artifacts" "$logs"
   rm -f "$logs"/worker-*.log
+  # A corpus left by earlier runs is first cut down to the inputs that each
+  # add coverage: thousands of others only slow every execution down, since
+  # libFuzzer weighs what each run covers against the whole corpus.
+  if [ -n "$(ls -A "$work")" ]; then
+    rm -rf "$work.merged" && mkdir -p "$work.merged"
+    if "$bin" -merge=1 -max_len="${max_len[$t]}" "$work.merged" "$work" > "$logs/merge.log" 2>&1; then
+      rm -rf "$work" && mv "$work.merged" "$work"
+    else
+      rm -rf "$work.merged"
+    fi
+  fi
   dict=()
   [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
   limits=(-max_total_time="$seconds")
