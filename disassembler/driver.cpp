@@ -9,7 +9,7 @@
 #include "help_text.h"
 #include "walk.h"
 
-namespace zorvi {
+namespace zorvi::disassembler {
 
 namespace {
 
@@ -74,27 +74,27 @@ int runDisassembler(DisassemblerState& st, int argc, const char* const* argv) {
     // Only the first word is looked at: a later "--help" is an ignored word,
     // and an image really called so is reached as "./--help".
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(disassembler::kHelpText, st.out);
-        return kExitOk;
+        std::fputs(kHelpText, st.out);
+        return exit_status::kOk;
     }
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
         std::fprintf(st.out, "tralvo %s\n", ZORVI_VERSION);
-        return kExitOk;
+        return exit_status::kOk;
     }
     std::fputs("\nDesamblador zorvi V3_5\n=======================\n", st.out);
     if (argc < 2) {
         printUsage(st.out);
-        return kExitFailure;
+        return exit_status::kFailure;
     }
     readOptions(st, argc, argv);
     warnUnknownOptions(stderr, "tralvo", argc, argv, 2, kOptions, sizeof kOptions / sizeof kOptions[0]);
 
-    int status = kExitOk;
+    int status = exit_status::kOk;
     if (loadCodigo(st, argv[1]) != 0) {
-        status = kExitFailure;
+        status = exit_status::kFailure;
     } else if (listingIsImage(st)) {
         std::fprintf(st.out, "ERROR fichero de entrada y salida iguales %s\n", argv[1]);
-        status = kExitFailure;
+        status = exit_status::kFailure;
     } else {
         desensamblar(st, 0);
         const int pass1 = desensamblar(st, 1);
@@ -104,16 +104,16 @@ int runDisassembler(DisassemblerState& st, int argc, const char* const* argv) {
             closeListing(st);
             if (st.listingFailed) {
                 std::fprintf(st.out, "ERROR escribiendo fichero %s\n", st.fileOut);
-                status = kExitFailure;
+                status = exit_status::kFailure;
             } else {
-                status = kExitUnknownCode;
+                status = exit_status::kUnknownCode;
             }
         } else if (pass1 == kPassFileFailed) {
-            status = kExitFailure;
+            status = exit_status::kFailure;
         }
     }
     std::fputs("\n", st.out);
     return status;
 }
 
-}  // namespace zorvi
+}  // namespace zorvi::disassembler

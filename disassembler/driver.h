@@ -3,12 +3,9 @@
 #pragma once
 
 #include "disassembler_state.h"
+#include "zorvi/exit_status.h"
 
-namespace zorvi {
-
-constexpr int kExitOk = 0;
-constexpr int kExitUnknownCode = 1;  // the walk met a code in neither table
-constexpr int kExitFailure = 255;    // no image named, or a file could not be used
+namespace zorvi::disassembler {
 
 // Reads the options from argv[1] on (the image name is tested too): "-pt"
 // and "-o" with the listing name. "-o" as the last word changes nothing.
@@ -22,7 +19,9 @@ int loadCodigo(DisassemblerState& st, const char* name);
 
 // The whole program on a command line, with the console on `st.out` and the
 // listing file under `st.fileOut` (relative to the working directory).
-// Expects a fresh state; returns the exit status.
+// Expects a fresh state; returns the exit status: exit_status::kOk,
+// kUnknownCode after a walk that met a code in neither table, kFailure for
+// usage, an image that cannot be read or a listing that cannot be written.
 int runDisassembler(DisassemblerState& st, int argc, const char* const* argv);
 
-}  // namespace zorvi
+}  // namespace zorvi::disassembler

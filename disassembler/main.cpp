@@ -5,17 +5,17 @@
 #include "standard_descriptors.h"
 
 namespace {
-zorvi::DisassemblerState state;
+zorvi::disassembler::DisassemblerState state;
 }  // namespace
 
 int main(int argc, char** argv) {
     zorvi::ensureStandardDescriptors();
     state.out = stdout;
-    const int status = zorvi::runDisassembler(state, argc, argv);
+    const int status = zorvi::disassembler::runDisassembler(state, argc, argv);
     // A console that cannot be written would otherwise go unnoticed.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fputs("ERROR escribiendo salida estandar\n", stderr);
-        return zorvi::kExitFailure;
+        return zorvi::exit_status::kFailure;
     }
     return status;
 }

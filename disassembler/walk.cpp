@@ -2,12 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli_messages.h"
 #include "instruction_set.h"
 #include "instruction_text.h"
 
-namespace zorvi {
+namespace zorvi::disassembler {
 
 namespace {
 
@@ -29,23 +30,23 @@ void writeTargetLines(DisassemblerState& st, int a) {
 }  // namespace
 
 int walkImage(DisassemblerState& st, int pass) {
-    for (int a = 0; a < kImageSize; ++a) {
-        const unsigned code = st.codigo[a];
-        if (pass == 0 && buscaSalto(static_cast<int>(code)) && st.nvariables < kMaxTargets) {
-            st.variables[st.nvariables].valor = st.codigo[(a + 1) % kImageSize];
+    for (int a = 0; a < kImageSize;) {
+        const WalkLine w = disassembleAt(st.codigo, a);
+        if (pass == 0 && w.isJump && st.nvariables < kMaxTargets) {
+            st.variables[st.nvariables].valor = w.operand;
             ++st.nvariables;
         }
         if (pass == 1) writeTargetLines(st, a);
-
-        const int size = formatInstruction(st, a);
-        if (size == 0) {
+        if (!w.known) {
             if (pass == 1) {
-                std::fprintf(st.out, "ERROR codigo %03u no implementado en direccion %03u\n", code,
+                std::fprintf(st.out, "ERROR codigo %03u no implementado en direccion %03u\n", unsigned{w.code},
                              static_cast<unsigned>(a));
             }
             return kPassStopped;
         }
         if (pass == 1) {
+            std::memcpy(st.lineaE, w.console, sizeof st.lineaE);
+            std::memcpy(st.lineaEe, w.source, sizeof st.lineaEe);
             if (st.tipePrint == 1) {
                 std::fputs(st.lineaE, st.out);
                 std::fputs("\n", st.out);
@@ -53,9 +54,8 @@ int walkImage(DisassemblerState& st, int pass) {
             writeListing(st, st.lineaEe);
             writeListing(st, "\n");
         }
-        if (code == kCodeStop) break;
-        // The operand byte of a two-byte instruction is never read as a code.
-        a += size - 1;
+        if (w.stops) break;
+        a = w.next;
     }
     return kPassDone;
 }
@@ -91,4 +91,4 @@ int desensamblar(DisassemblerState& st, int pass) {
     return kPassDone;
 }
 
-}  // namespace zorvi
+}  // namespace zorvi::disassembler

@@ -1,11 +1,11 @@
-// The walk over the image, instruction by instruction from address 0, and
-// the two passes built on it: pass 0 collects the jump and call targets,
-// pass 1 writes the listing.
+// The two passes of tralvo over the image, each a walk from address 0 with
+// one disassembleAt call per instruction: pass 0 collects the jump and call
+// targets, pass 1 writes the listing.
 #pragma once
 
 #include "disassembler_state.h"
 
-namespace zorvi {
+namespace zorvi::disassembler {
 
 // Results of a pass.
 constexpr int kPassDone = 1;         // the walk ended at STOP or after address 255
@@ -29,4 +29,4 @@ int desensamblar(DisassemblerState& st, int pass);
 // Closes `pfasm` if it is open; a failed close is recorded in `listingFailed`.
 void closeListing(DisassemblerState& st);
 
-}  // namespace zorvi
+}  // namespace zorvi::disassembler

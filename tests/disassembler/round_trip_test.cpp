@@ -11,6 +11,7 @@
 
 #include "instruction_set.h"
 #include "run_program.h"
+#include "zorvi/disassembler.h"
 
 using testsupport::readFile;
 using testsupport::RunOptions;
@@ -47,18 +48,17 @@ unsigned byteAt(const std::string& image, unsigned address) {
 
 // Number of addresses from 0 that the walk stands on or steps over.
 unsigned walkLength(const std::string& image) {
-    unsigned a = 0;
+    std::uint8_t bytes[256];
+    for (unsigned a = 0; a < 256; ++a) bytes[a] = static_cast<std::uint8_t>(byteAt(image, a));
+    int a = 0;
     while (a < 256) {
-        const int code = static_cast<int>(byteAt(image, a));
-        const zorvi::CodeInfo& info = zorvi::codeInfo(static_cast<std::uint8_t>(code));
-        const bool oneByte = info.isInstruction && info.size == 1;
-        const bool twoByte = info.isInstruction && info.size == 2;
-        EXPECT_TRUE(oneByte || twoByte) << "code " << code << " at " << a << " is on the walk";
-        if (!oneByte && !twoByte) return a;
-        a += oneByte ? 1 : 2;
-        if (code == static_cast<int>(kStop)) break;
+        const zorvi::disassembler::WalkLine w = zorvi::disassembler::disassembleAt(bytes, a);
+        EXPECT_TRUE(w.known) << "code " << unsigned{w.code} << " at " << a << " is on the walk";
+        if (!w.known) break;
+        a = w.next;
+        if (w.stops) break;
     }
-    return std::min(a, 256u);
+    return static_cast<unsigned>(a);
 }
 
 // Lists `image` (as written by the assembler) and assembles the listing again.

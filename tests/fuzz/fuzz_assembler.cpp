@@ -1,14 +1,17 @@
 // The whole assembly on a source text, in memory: preprocessor, both passes,
 // table display and image. Every input is assembled twice, once plain and
 // once with every listing ("-pt", "-pp"): the listings may only add console
-// text, never change the intermediate text, the image, the status or the
-// maps back to the source.
+// text, never change the intermediate text, the image, the status, the
+// symbols or the maps back to the source. After a good assembly every
+// instruction of the listing stands in the image as the disassembler's walk
+// reads it.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz_support.h"
 #include "zorvi/assembler.h"
+#include "zorvi/disassembler.h"
 #include "zorvi/exit_status.h"
 
 using fuzzsupport::fuzzFail;
@@ -52,12 +55,49 @@ void checkMaps(const AssembleResult& r, std::size_t lines) {
         if (s < 1 || (s != previous && s != previous + 1)) fuzzFail("source lines out of order");
         previous = s;
     }
+    int next = 0;
     for (const auto& e : r.listing) {
         if (e.address < 0 || e.address + e.size > 256) fuzzFail("listing entry outside the image");
         if (e.intermediateLine < 1 || static_cast<std::size_t>(e.intermediateLine) > lines)
             fuzzFail("listing entry on no intermediate line");
+        if (e.sourceLine != r.sourceLineOf[static_cast<std::size_t>(e.intermediateLine - 1)])
+            fuzzFail("listing entry on another source line than its intermediate line");
+        if (e.address < next) fuzzFail("listing entries overlap or go back");
+        next = e.address + e.size;
     }
     if ((r.status == zorvi::exit_status::kOk) != (r.errorLine == 0)) fuzzFail("error line and status disagree");
+}
+
+// After a good assembly the image holds, at every listed address, an
+// instruction of the listed size, as the disassembler reads it.
+void checkImageAgainstListing(const AssembleResult& r) {
+    if (r.status != zorvi::exit_status::kOk) return;
+    for (const auto& e : r.listing) {
+        const zorvi::disassembler::WalkLine w = zorvi::disassembler::disassembleAt(r.image.data(), e.address);
+        if (!w.known || w.size != e.size) fuzzFail("a listed instruction reads back as no instruction of its size");
+    }
+}
+
+bool sameSymbols(const AssembleResult& a, const AssembleResult& b) {
+    if (a.symbols.size() != b.symbols.size()) return false;
+    for (std::size_t i = 0; i < a.symbols.size(); ++i) {
+        if (a.symbols[i].nombre != b.symbols[i].nombre || a.symbols[i].valor != b.symbols[i].valor ||
+            a.symbols[i].sourceLine != b.symbols[i].sourceLine)
+            return false;
+    }
+    return true;
+}
+
+bool sameListing(const AssembleResult& a, const AssembleResult& b) {
+    if (a.listing.size() != b.listing.size()) return false;
+    for (std::size_t i = 0; i < a.listing.size(); ++i) {
+        const auto& x = a.listing[i];
+        const auto& y = b.listing[i];
+        if (x.address != y.address || x.size != y.size || x.intermediateLine != y.intermediateLine ||
+            x.sourceLine != y.sourceLine)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -80,6 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (listed.image != plain.image) fuzzFail("listings changed the image");
     if (listed.sourceLineOf != plain.sourceLineOf) fuzzFail("listings changed the line map");
     if (listed.errorLine != plain.errorLine) fuzzFail("listings changed the error line");
+    if (!sameSymbols(listed, plain)) fuzzFail("listings changed the symbols");
+    if (!sameListing(listed, plain)) fuzzFail("listings changed the assembled instructions");
+    if (listed.console.size() < plain.console.size()) fuzzFail("listings took console text away");
     checkMaps(plain, checkIntermediate(plain.intermediate));
+    checkImageAgainstListing(plain);
     return 0;
 }

@@ -1,28 +1,56 @@
 #!/usr/bin/env bash
-# Builds the fuzz preset and runs every fuzz target for a given time.
+# Builds the fuzz preset and runs every fuzz target, one target after the
+# other, each with one or more workers at once.
 #
-#   tests/fuzz/run.sh [seconds per target] [target...]
+#   tests/fuzz/run.sh [-j workers] [-runs executions] [seconds per target] [target...]
 #
-# Default 60 seconds; targets: assembler, diagnostics, simulator,
-# disassembler (all by default). The seeds (the examples, the test fixtures and tests/fuzz/corpus)
-# are only read; what the fuzzers learn goes to build/fuzz/corpus/<target>,
-# so a longer run later starts from there. A finding is left in build/fuzz/artifacts/<target>/ and
-# makes the script fail; rerun it with
+# Default: one worker, 60 seconds; targets: assembler, diagnostics,
+# simulator, disassembler (all by default). -j N (or --workers N) runs N workers of each
+# target side by side on one shared corpus. -runs N ends a target after N
+# executions in all (shared out among its workers), or at the time limit if
+# that comes first; a time of 0 means none. The seeds (the examples, the test
+# fixtures and tests/fuzz/corpus) are only read; what the fuzzers learn goes
+# to build/fuzz/corpus/<target>, so a longer run later starts from there.
+# A finding is left in build/fuzz/artifacts/<target>/ and makes the script
+# fail; rerun it with
 #   build/fuzz/tests/fuzz/fuzz_<target> build/fuzz/artifacts/<target>/crash-...
+# Each target prints its executions (all workers together) and each
+# worker's rate.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-seconds=${1:-60}
-shift || true
-targets=("$@")
+usage() {
+  echo "usage: $0 [-j workers] [-runs executions] [seconds per target] [assembler|diagnostics|simulator|disassembler ...]" >&2
+  exit 2
+}
+
+workers=1
+runs=0
+seconds=60
+targets=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    -j | --workers) [ $# -ge 2 ] || usage; workers=$2; shift 2 ;;
+    -j[0-9]*) workers=${1#-j}; shift ;;
+    -runs | --runs) [ $# -ge 2 ] || usage; runs=$2; shift 2 ;;
+    assembler | diagnostics | simulator | disassembler) targets+=("$1"); shift ;;
+    *[!0-9]* | '') usage ;;
+    *) seconds=$1; shift ;;
+  esac
+done
+case $workers in '' | *[!0-9]* | 0) usage ;; esac
+case $runs in '' | *[!0-9]*) usage ;; esac
 [ ${#targets[@]} -gt 0 ] || targets=(assembler diagnostics simulator disassembler)
+[ "$seconds" -gt 0 ] || [ "$runs" -gt 0 ] || { echo "$0: no time and no -runs: the run would never end" >&2; exit 2; }
 
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz > /dev/null
 
-# Sources up to a few kilobytes reach every limit of a line and of the
-# table; images beyond 300 bytes add nothing but ignored bytes.
-declare -A max_len=([assembler]=8192 [diagnostics]=8192 [simulator]=320 [disassembler]=320)
+# Sources of 2 KiB reach every limit of the language (a 99-character line,
+# 50 symbols, more than 256 bytes of code: 257 lines of "RET" take 1 KiB);
+# longer ones only cost time. Images beyond 300 bytes add nothing but
+# ignored bytes.
+declare -A max_len=([assembler]=2048 [diagnostics]=2048 [simulator]=320 [disassembler]=320)
 
 # Seeds are the examples and the test fixtures themselves, gathered here so
 # that nothing is kept twice, plus the few inputs of tests/fuzz/corpus that
@@ -45,25 +73,58 @@ declare -A seeds=([assembler]=assembler [diagnostics]=assembler [simulator]=imag
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
+# The value of a final statistic of libFuzzer in a log, or 0.
+stat() {  # stat <name> <log>
+  sed -n "s/^stat::$1: *\([0-9]*\).*/\1/p" "$2" | tail -1 | grep . || echo 0
+}
+
 status=0
 for t in "${targets[@]}"; do
   bin=build/fuzz/tests/fuzz/fuzz_$t
   work=build/fuzz/corpus/$t
   artifacts=build/fuzz/artifacts/$t
-  log=build/fuzz/fuzz_$t.log
-  mkdir -p "$work" "$artifacts"
+  logs=build/fuzz/logs/$t
+  mkdir -p "$work" "$artifacts" "$logs"
+  rm -f "$logs"/worker-*.log
+  # A corpus left by earlier runs is first cut down to the inputs that each
+  # add coverage: thousands of others only slow every execution down, since
+  # libFuzzer weighs what each run covers against the whole corpus.
+  if [ -n "$(ls -A "$work")" ]; then
+    rm -rf "$work.merged" && mkdir -p "$work.merged"
+    if "$bin" -merge=1 -max_len="${max_len[$t]}" "$work.merged" "$work" > "$logs/merge.log" 2>&1; then
+      rm -rf "$work" && mv "$work.merged" "$work"
+    else
+      rm -rf "$work.merged"
+    fi
+  fi
   dict=()
   [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
-  echo "== fuzz_$t for ${seconds}s"
-  if "$bin" "${dict[@]}" -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=10 \
-       -print_final_stats=1 -artifact_prefix="$artifacts/" \
-       "$work" "build/fuzz/seeds/${seeds[$t]}" > "$log" 2>&1; then
-    grep -E '^Done [0-9]+ runs' "$log" || true
-    grep -E 'stat::number_of_executed_units' "$log" || true
-  else
-    echo "fuzz_$t FAILED; last lines of $log:"
-    tail -40 "$log"
-    status=1
-  fi
+  limits=(-max_total_time="$seconds")
+  [ "$runs" -gt 0 ] && limits+=(-runs=$(((runs + workers - 1) / workers)))
+  limit="${seconds}s"
+  [ "$seconds" -gt 0 ] || limit="no time limit"
+  [ "$runs" -gt 0 ] && limit+=", $runs executions"
+  echo "== fuzz_$t: $workers worker(s), $limit"
+  pids=()
+  for w in $(seq 1 "$workers"); do
+    "$bin" "${dict[@]}" "${limits[@]}" -max_len="${max_len[$t]}" -timeout=10 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" \
+      "$work" "build/fuzz/seeds/${seeds[$t]}" > "$logs/worker-$w.log" 2>&1 &
+    pids+=($!)
+  done
+  total=0
+  rates=()
+  for w in $(seq 1 "$workers"); do
+    log=$logs/worker-$w.log
+    if wait "${pids[$((w - 1))]}"; then
+      total=$((total + $(stat number_of_executed_units "$log")))
+      rates+=("$(stat average_exec_per_sec "$log")")
+    else
+      echo "fuzz_$t worker $w FAILED; last lines of $log:"
+      tail -40 "$log"
+      status=1
+    fi
+  done
+  echo "fuzz_$t: $total executions; executions per second per worker: ${rates[*]:-none}"
 done
 exit $status

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cycle.h"
+#include "instruction_set.h"
 
 namespace reference {
 
@@ -17,63 +18,14 @@ std::string format(const char* fmt, unsigned a = 0, unsigned b = 0) {
     return std::string(text, static_cast<std::size_t>(n));
 }
 
+// The instruction set's trace text, its '%' replaced by the operand in
+// decimal.
 std::string traceText(unsigned op, unsigned n) {
     if (!isInstruction(op)) return "No implementada\n";
-    const unsigned a = (op % 16) / 4, b = op % 4;
-    if (op < 112) {
-        static const char* const sixteen[] = {"MOV R%u,R%u", "MOV (R%u),R%u", "MOV R%u,(R%u)", "CMP R%u,R%u",
-                                              "ADD R%u,R%u", nullptr,         "SUB R%u,R%u"};
-        return format(sixteen[op / 16], a, b);
-    }
-    switch (op & ~3u) {
-        case 128: return format("PUSH R%u", b);
-        case 132: return format("POP R%u", b);
-        case 136: return format("INV R%u", b);
-        case 140: return format("CLEAR R%u", b);
-        case 176: return format("INC R%u", b);
-        case 180: return format("DEC R%u", b);
-        case 208: return format("MOV %u,R%u", n, b);
-        case 212: return format("MOV (%u),R%u", n, b);
-        case 216: return format("MOV R%u,(%u)", b, n);
-        default: break;
-    }
-    switch (op) {
-        case 148: return "MOV (R1+),R0";
-        case 149: return "MOV R0,(R2+)";
-        case 150: return "MOV(R1+),(R2+)  R0++";
-        case 156: return "AND R1,R0";
-        case 157: return "OR R1,R0";
-        case 158: return "XOR R1,R0";
-        case 160: return "MOV R0->PC";
-        case 161: return "MOV R0->SP";
-        case 162: return "MOV R0->RI";
-        case 163: return "MOV R0->RE ";
-        case 164: return "ENABLE I ";
-        case 165: return "DISABLE I ";
-        case 166: return "ENABLE E ";
-        case 167: return "DISABLE E ";
-        case 168: return "RET ";
-        case 169: return "NOP ";
-        case 174: return "IN (R1)->R0 ";
-        case 175: return "OUT R0->(R1) ";
-        case 192: return format("CALL %u", n);
-        case 193: return format("JMP %u", n);
-        case 194: return format("JZ %u", n);
-        case 195: return format("JNZ %u", n);
-        case 196: return format("JC %u", n);
-        case 197: return format("JNC %u", n);
-        case 198: return format("JS %u", n);
-        case 199: return format("JNS %u", n);
-        case 200: return format("RL %u,R0", n);
-        case 201: return format("RR %u,R0", n);
-        case 202: return format("AND %u,R0", n);
-        case 203: return format("OR %u,R0", n);
-        case 204: return format("XOR %u,R0", n);
-        case 205: return format("IN (%u),R0", n);
-        case 206: return format("OUT R0,(%u)", n);
-        case 207: return format("CMP %u", n);
-        default: return format("WAIT %u", n);  // 220
-    }
+    std::string text = zorvi::codeInfo(static_cast<std::uint8_t>(op)).traceText;
+    const std::size_t operand = text.find('%');
+    if (operand != std::string::npos) text.replace(operand, 1, format("%u", n));
+    return text;
 }
 
 void noPause(int) {}
@@ -85,11 +37,7 @@ struct Discard {
 
 }  // namespace
 
-bool isInstruction(unsigned op) {
-    return !((op >= 80 && op <= 95) || (op >= 112 && op <= 127) || (op >= 144 && op <= 147) ||
-             (op >= 151 && op <= 155) || op == 159 || (op >= 171 && op <= 173) || (op >= 184 && op <= 191) ||
-             op >= 221);
-}
+bool isInstruction(unsigned op) { return op < 256 && zorvi::codeInfo(static_cast<std::uint8_t>(op)).isInstruction; }
 
 std::string traceEntry(const ProcessorState& before) {
     const unsigned op = before.memoria[before.xPC];
