@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "cli_messages.h"
-#include "instruction_set.h"
-#include "instruction_text.h"
 
 namespace zorvi::disassembler {
 
