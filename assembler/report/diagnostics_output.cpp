@@ -18,8 +18,8 @@ namespace {
 constexpr char kProgram[] = "zorviEnsamblador";
 
 constexpr OptionSpec kOptions[] = {
-    {"-pt", false}, {"-pp", false},     {"-pb", false},    {"-o", true},         {"-w", false},
-    {"--werror", false}, {"--json", true}, {"--help", false}, {"--version", false},
+    {"-pt", false}, {"-pp", false},     {"-pb", false},   {"-o", true},      {"-w", false},
+    {"--werror", false}, {"--json", true}, {"--help", false}, {"-h", false}, {"--version", false},
 };
 
 bool writeWhole(const char* path, const std::string& text, int& errnum) {

@@ -279,10 +279,20 @@ namespace {
 // word that begins with "-" and is none of them (the first word is the
 // image, whatever it looks like).
 constexpr OptionSpec kOptions[] = {
-    {"-t", true},         {"-p1", false},          {"-p2", false},         {"--quiet", false},
-    {"--no-wait", false}, {"--max-steps", true, true}, {"--reg", true, true}, {"--port", true, true},
-    {"--mem", true, true}, {"--input", true, true},   {"--state", true, true}, {"--help", false},
-    {"-h", false},        {"--version", false},
+    {"-t", true},
+    {"-p1", false},
+    {"-p2", false},
+    {"--quiet", false},
+    {"--no-wait", false},
+    {"--max-steps", true, true},
+    {"--reg", true, true},
+    {"--port", true, true},
+    {"--mem", true, true},
+    {"--input", true, true},
+    {"--state", true, true},
+    {"--help", false},
+    {"-h", false},
+    {"--version", false},
 };
 
 void warnUnknownWords(int argc, const char* const* argv) {
