@@ -481,16 +481,18 @@ private:
             std::string digits;
             if (s.size() > 2 && s[0] == '0' && s[1] == 'X') digits = s.substr(2);
             else if (s.size() > 1 && s.back() == 'H') digits = s.substr(0, s.size() - 1);
-            bool hex = !digits.empty() && digits.size() <= 6;
-            long value = 0;
-            for (char c : digits) {
-                const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-                if (v < 0) hex = false;
-                value = value * 16 + (v < 0 ? 0 : v);
+            bool hex = !digits.empty();
+            for (char c : digits) hex = hex && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
+            if (hex) {
+                std::string message = quote(s) + " is no decimal number: numbers are written in decimal";
+                // The value in decimal, for as many digits as a byte or a little more.
+                if (digits.size() <= 6) {
+                    long value = 0;
+                    for (char c : digits) value = value * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
+                    message += ", here " + std::to_string(value);
+                }
+                return Finding{op.pos, message};
             }
-            if (hex)
-                return Finding{op.pos, quote(s) + " is no decimal number: numbers are written in decimal, here " +
-                                           std::to_string(value)};
             return Finding{op.pos, quote(s) + " is no number: numbers are written in decimal digits only"};
         }
         if (op.token == Token::kCharacter) {
