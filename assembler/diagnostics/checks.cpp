@@ -54,7 +54,6 @@ struct ReadResult {
     std::int32_t value = 0;   // a definition's value, or the operand value
     int address = 0;
     int size = 0;
-    int code = -1;
     bool labelOperand = false;
     bool valueOperand = false;
     bool reported = true;     // false for the overflow lines after the first one
@@ -264,7 +263,6 @@ private:
                 res.verdict = Verdict::kEnd;
                 return;
             }
-            res.code = code;
             res.size = 1;
             if (coi >= kMemorySize) res.verdict = Verdict::kMemory;
             return;
@@ -278,7 +276,6 @@ private:
             res.verdict = Verdict::kOperand;
             return;
         }
-        res.code = code;
         res.size = 2;
         if (coi + 1 >= kMemorySize) res.verdict = Verdict::kMemory;
     }
@@ -312,7 +309,6 @@ private:
     // the first column, or an indented one.
     struct Definition {
         int piece = -1;
-        bool indented = false;
         bool afterEnd = false;
     };
 
@@ -322,7 +318,6 @@ private:
         const auto at = index.find(name);
         if (at == index.end()) return found;
         found.piece = at->second;
-        found.indented = wantIndented;
         found.afterEnd = endRead_ >= 0 && at->second > pieceIndex(static_cast<std::size_t>(endRead_));
         return found;
     }
