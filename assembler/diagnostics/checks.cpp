@@ -290,11 +290,14 @@ private:
         return std::find(failedNames_.begin(), failedNames_.end(), name) != failedNames_.end();
     }
 
-    // The second pass looks every label up with the whole table known; a
-    // label whose own definition was rejected has its error there already.
+    // The second pass looks every label up with the whole table known, END
+    // included ("END#X" ends the first pass, but the second looks #X up
+    // before it sees END); a label whose own definition was rejected has its
+    // error there already.
     void secondWalk() {
         for (ReadResult& res : results_) {
-            if (!res.read || res.verdict != Verdict::kOk || !res.labelOperand) continue;
+            if (!res.read || !res.labelOperand) continue;
+            if (res.verdict != Verdict::kOk && res.verdict != Verdict::kEnd) continue;
             if (res.nameLength < kCollectSize && lookup(res.name) != nullptr) continue;
             if (failedDefinition(res.name)) continue;
             res.verdict = Verdict::kUndefinedLabel;

@@ -58,6 +58,16 @@ TEST(DiagnosticsAgreement, EveryFixtureAndExample) {
     }
 }
 
+// Found by fuzz_diagnostics: a line too long for the label mark leaves
+// "END" right before a "#"; the first pass ends there, the second pass looks
+// the name up first and fails on it.
+TEST(DiagnosticsAgreement, EndRightBeforeAnUndefinedLabel) {
+    const std::string source = "        stop\n        end" + std::string(88, '#') + "\n";
+    expectAgreement(source);
+    const AssembleResult core = zorvi::assembler::assemble(source, AssembleOptions{});
+    EXPECT_EQ(core.errorSourceLine, 2);
+}
+
 // Sources of a few dozen lines drawn from the pieces students write and
 // the mistakes they make: every kind of line, operands of every kind,
 // undefined and twice-defined names, long lines, tabs, CR LF, stray bytes.
