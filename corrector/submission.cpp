@@ -10,26 +10,23 @@ namespace zorvi::corrector {
 
 namespace {
 
-// The error lines of an assembly, as zorviEnsamblador prints them, each
-// once (the assembler repeats the line of a failed pass), and the source
-// line where the pass stopped.
-std::vector<std::string> assemblyDiagnostics(const assembler::AssembleResult& a) {
+// Why a submission did not assemble: the source line where the assembler
+// stopped, then every error and warning of the source in the compiler form
+// ("NAME:LINE:COLUMN: error: MESSAGE", the source line, a caret), one
+// report line each.
+std::vector<std::string> assemblyDiagnostics(const assembler::AssembleResult& a, std::string_view name,
+                                             std::string_view source) {
     std::vector<std::string> lines;
     std::string where = "does not assemble";
     if (a.errorSourceLine > 0) where += ": the error is on line " + std::to_string(a.errorSourceLine);
     lines.push_back(where);
+    const std::string text = assembler::formatDiagnostics(a.diagnostics, name, source, false);
     std::size_t start = 0;
-    while (start < a.console.size()) {
-        std::size_t end = a.console.find('\n', start);
-        if (end == std::string::npos) end = a.console.size();
-        std::string line = a.console.substr(start, end - start);
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
         start = end + 1;
-        if (line.find("ERROR") == std::string::npos) continue;
-        const std::size_t first = line.find_first_not_of(' ');
-        line.erase(0, first);
-        bool seen = false;
-        for (const std::string& l : lines) seen = seen || l == line;
-        if (!seen) lines.push_back(std::move(line));
     }
     return lines;
 }
@@ -40,8 +37,10 @@ SubmissionResult gradeSource(const Exercise& exercise, std::string name, std::st
     assembler::AssembleOptions options;
     options.fileIn = name;
     const assembler::AssembleResult assembled = assembler::assemble(source, options);
-    if (assembled.status != exit_status::kOk)
-        return notGraded(exercise, std::move(name), assemblyDiagnostics(assembled));
+    if (assembled.status != exit_status::kOk) {
+        std::vector<std::string> diagnostics = assemblyDiagnostics(assembled, name, source);
+        return notGraded(exercise, std::move(name), std::move(diagnostics));
+    }
     return gradeImage(exercise, std::move(name), assembled.image.data(), assembled.image.size());
 }
 

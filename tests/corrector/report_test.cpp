@@ -40,7 +40,9 @@ std::vector<SubmissionResult> grade(const Exercise& e) {
     return {
         gradeImage(e, "right.bin", right.data(), right.size()),
         gradeImage(e, "wrong.bin", wrong.data(), wrong.size()),
-        notGraded(e, "broken.asm", {"does not assemble: the error is on line 2", "ERROR CODIGO  ****ERROR  001 MOV X,R0"}),
+        notGraded(e, "broken.asm",
+                  {"does not assemble: the error is on line 2", "broken.asm:2:13: error: `X` names no register",
+                   "        mov x,r0", "            ^"}),
     };
 }
 
@@ -61,7 +63,9 @@ TEST(Reports, ConsoleShowsEveryCaseEveryFailureAndEndsWithThePoints) {
               "\n"
               "== broken.asm: 0 of 3 points, not graded\n"
               "         does not assemble: the error is on line 2\n"
-              "         ERROR CODIGO  ****ERROR  001 MOV X,R0\n"
+              "         broken.asm:2:13: error: `X` names no register\n"
+              "                 mov x,r0\n"
+              "                     ^\n"
               "\n"
               "Points (1 of 3 submissions passed every case)\n"
               "  3 of 3  right.bin\n"
@@ -73,7 +77,8 @@ TEST(Reports, JUnitHasASuitePerSubmissionAndACasePerCase) {
     const Exercise e = demo();
     const std::string notRun =
         "      <failure message=\"not run: does not assemble: the error is on line 2\">"
-        "does not assemble: the error is on line 2\nERROR CODIGO  ****ERROR  001 MOV X,R0\n</failure>\n";
+        "does not assemble: the error is on line 2\nbroken.asm:2:13: error: `X` names no register\n"
+        "        mov x,r0\n            ^\n</failure>\n";
     EXPECT_EQ(junitReport(e, grade(e)),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<testsuites name=\"Demo &amp; &lt;test&gt;\" tests=\"6\" failures=\"3\">\n"
@@ -136,7 +141,9 @@ TEST(Reports, GradescopeResultsForOneSubmission) {
 
     const nlohmann::json broken = nlohmann::json::parse(gradescopeResults(e, results[2]));
     EXPECT_EQ(broken["score"], 0);
-    EXPECT_EQ(broken["output"], "does not assemble: the error is on line 2\nERROR CODIGO  ****ERROR  001 MOV X,R0\n");
+    EXPECT_EQ(broken["output"],
+              "does not assemble: the error is on line 2\nbroken.asm:2:13: error: `X` names no register\n"
+              "        mov x,r0\n            ^\n");
     EXPECT_EQ(broken["tests"][1]["output"], "not run: does not assemble: the error is on line 2\n");
     EXPECT_EQ(broken["tests"][1]["max_score"], 1);
 

@@ -123,8 +123,9 @@ TEST(ZorviCorrector, GradescopeResultsOfOneSubmissionAndStatusZeroWhenAllPass) {
 
 TEST(ZorviCorrector, SubmissionsThatCannotBeGradedScoreZeroAndTheOthersAreGraded) {
     TempDir dir;
-    // R9 is no register: the assembler stops at line 3.
-    writeFile(dir.file("broken.asm"), "/ broken\n        mov 5,r0\n        mov r0,r9\n        stop\n        end\n");
+    // R9 is no register: the assembler stops at line 4. The report gives
+    // that line, then every diagnostic of the source, warnings too.
+    writeFile(dir.file("broken.asm"), "/ broken\n#UNUSED\n        mov 5,r0\n        mov r0,r9\n        stop\n        end\n");
     writeFile(dir.file("loop.bin"), std::string("\xc1\x00", 2));  // JMP 0
     ::mkdir(dir.file("folder.asm").c_str(), 0700);
     const RunResult r = grade(dir, {kExercise + "cases.toml", "broken.asm", "missing.asm", "folder.asm", "loop.bin",
@@ -132,11 +133,14 @@ TEST(ZorviCorrector, SubmissionsThatCannotBeGradedScoreZeroAndTheOthersAreGraded
     EXPECT_EQ(r.status, 1);
 
     const std::string broken = section(r.out, "broken.asm");
-    EXPECT_TRUE(contains(broken, "== broken.asm: 0 of 6 points, not graded\n"
-                                 "         does not assemble: the error is on line 3\n"))
-        << broken;
-    EXPECT_TRUE(contains(broken, "ERROR")) << broken;  // the assembler's own error line follows
-    EXPECT_FALSE(contains(broken, "FAIL"));
+    EXPECT_EQ(broken, "== broken.asm: 0 of 6 points, not graded\n"
+                      "         does not assemble: the error is on line 4\n"
+                      "         broken.asm:2:1: warning: label `#UNUSED` is never used\n"
+                      "         #UNUSED\n"
+                      "         ^\n"
+                      "         broken.asm:4:16: error: `R9` names no register: the registers are R0 to R3\n"
+                      "                 mov r0,r9\n"
+                      "                        ^");
 
     EXPECT_TRUE(contains(r.out, "== missing.asm: 0 of 6 points, not graded\n"
                                 "         cannot be read: No such file or directory\n"))
