@@ -65,7 +65,7 @@ CaseResult checkCase(const Case& c, const RunOutcome& run);
 struct SubmissionResult {
     std::string name;  // as given on the command line
     bool graded = false;  // false: it did not assemble or could not be read, and scores 0
-    std::vector<std::string> diagnostics;  // why it was not graded: the assembler's error lines, or the read error
+    std::vector<std::string> diagnostics;  // why it was not graded: the line where the assembly stopped and its diagnostics, or the read error
     std::vector<CaseResult> cases;  // one per case of the exercise, in order
     double score = 0;
     bool passedAll() const;
@@ -74,7 +74,7 @@ struct SubmissionResult {
 // Every case run on an image.
 SubmissionResult gradeImage(const Exercise& exercise, std::string name, const std::uint8_t* image, std::size_t size);
 // A submission's source assembled in memory (nothing is written anywhere)
-// and graded; one that does not assemble scores 0 with its error lines.
+// and graded; one that does not assemble scores 0 with its diagnostics.
 SubmissionResult gradeSource(const Exercise& exercise, std::string name, std::string_view source);
 // A submission that could not be graded at all.
 SubmissionResult notGraded(const Exercise& exercise, std::string name, std::vector<std::string> diagnostics);
