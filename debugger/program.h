@@ -50,7 +50,7 @@ Program imageProgram(std::string name, std::string_view bytes);
 struct SourceLoad {
     bool ok = false;
     Program program;
-    std::string errors;  // the assembler's error lines when !ok, each ended by a line end
+    std::string errors;  // when !ok: every error and warning in the compiler form, each line ended
 };
 SourceLoad sourceProgram(std::string name, std::string_view source);
 

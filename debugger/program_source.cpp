@@ -24,12 +24,6 @@ std::vector<std::string> linesOf(std::string_view source) {
     return lines;
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 SourceLoad sourceProgram(std::string name, std::string_view source) {
@@ -42,18 +36,9 @@ SourceLoad sourceProgram(std::string name, std::string_view source) {
     p.name = std::move(name);
     p.sourceLines = linesOf(source);
     if (result.status != exit_status::kOk) {
-        // The assembler's own error lines, as it prints them.
-        std::size_t start = 0;
-        while (start < result.console.size()) {
-            std::size_t end = result.console.find('\n', start);
-            if (end == std::string::npos) end = result.console.size();
-            const std::string_view line = std::string_view(result.console).substr(start, end - start);
-            if (line.find("ERROR") != std::string_view::npos) load.errors += std::string(line) + "\n";
-            start = end + 1;
-        }
-        if (result.errorSourceLine != 0)
-            load.errors += "The assembly stopped at line " + std::to_string(result.errorSourceLine) + ": " +
-                           std::string(trimmed(p.lineText(result.errorSourceLine))) + "\n";
+        // Every error and warning of the source, as zorviEnsamblador prints
+        // them on standard error.
+        load.errors = assembler::formatDiagnostics(result.diagnostics, p.name, source, false);
         return load;
     }
     load.ok = true;

@@ -94,11 +94,11 @@ TEST(CommandLine, InputEndsTheSessionWhereverItEnds) {
               "(zdb) \n");
 }
 
-// A source that does not assemble: the assembler's error line, the source
-// line it stopped at, status 1, and no session; nothing is written beside it.
-TEST(CommandLine, ASourceThatDoesNotAssembleIsRefusedWithItsError) {
+// A source that does not assemble: its errors and warnings in the compiler
+// form, status 1, and no session; nothing is written beside it.
+TEST(CommandLine, ASourceThatDoesNotAssembleIsRefusedWithItsDiagnostics) {
     TempDir dir;
-    writeFile(dir.file("Bad.ASM"), "        mov 5,r0\n        frob r1\n        stop\n        end\n");
+    writeFile(dir.file("Bad.ASM"), "        mov 5,r0\n        frob r1\n#LATER\n        stop\n        end\n");
     RunOptions options;
     options.cwd = dir.path();
     options.input = "step\n";
@@ -106,8 +106,12 @@ TEST(CommandLine, ASourceThatDoesNotAssembleIsRefusedWithItsError) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "Bad.ASM does not assemble:\n"
-              "ERROR CODIGO  ****ERROR  001  FROB R1\n"
-              "The assembly stopped at line 2: frob r1\n");
+              "Bad.ASM:2:9: error: unknown instruction `FROB`\n"
+              "        frob r1\n"
+              "        ^\n"
+              "Bad.ASM:3:1: warning: label `#LATER` is never used\n"
+              "#LATER\n"
+              "^\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(testsupport::snapshotDir(dir.path()).size(), 1u);
 }
