@@ -131,8 +131,7 @@ test('an assembly error is marked at its source line and listed in the diagnosti
   assert.doesNotMatch(await page.getAttribute('#line-2', 'class'), /\berror\b/);
   const item = page.locator('#diagnostics li[data-severity="error"]').first();
   assert.equal(await item.getAttribute('data-line'), '4');
-  // The assembler's own error line, or the diagnostics core's message on the label.
-  assert.match(await item.textContent(), /ERROR|#AGIAN/);
+  assert.match(await item.textContent(), /undefined label `#AGIAN`/);
   assert.equal(await page.isDisabled('#run'), true);
   // Marked as the student types, before any Assemble: fixing it clears the mark.
   await h.setSource(page, source.replace('#agian', '#again'));
