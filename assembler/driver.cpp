@@ -14,6 +14,7 @@
 #include "diagnostics_output.h"
 #include "run.h"
 #include "zorvi/exit_status.h"
+#include "write_all.h"
 
 namespace zorvi::assembler {
 
@@ -100,21 +101,6 @@ mode_t modoNuevo() {
     return static_cast<mode_t>(0666 & ~mascara);
 }
 
-bool escribirTodo(int fd, std::string_view texto) {
-    const char* p = texto.data();
-    std::size_t quedan = texto.size();
-    while (quedan > 0) {
-        const ssize_t n = ::write(fd, p, quedan);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        quedan -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 Lectura leerFuente(std::FILE* f, std::string& fuente, std::size_t limite) {
@@ -164,7 +150,7 @@ Intermedio escribirIntermedio(const char* path, std::string_view texto) {
         ::unlink(nuevo.c_str());
         return Intermedio::kNoCreado;
     }
-    const bool escrito = escribirTodo(fd, texto);
+    const bool escrito = writeAll(fd, texto.data(), texto.size());
     // Buffered data usually meets a full disk or quota only here.
     const bool cerrado = ::close(fd) == 0;
     if (!escrito || !cerrado) {

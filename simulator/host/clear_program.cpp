@@ -13,6 +13,7 @@
 
 #include "run_loop.h"
 #include "standard_output.h"
+#include "write_all.h"
 
 extern char** environ;
 
@@ -20,9 +21,6 @@ namespace zorvi::simulator {
 
 namespace {
 
-bool writeAll(int fd, const char* bytes, std::size_t size) {
-    return writeToDescriptor(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), bytes, size);
-}
 
 // Appends what is readable on `fd` to the first `max` bytes of `into`;
 // returns false at the end of the stream.

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "write_all.h"
+
 namespace zorvi::simulator {
 
 namespace {
@@ -23,19 +25,6 @@ int makeTemporaryFile() {
     const int named = ::mkostemp(path, O_CLOEXEC);
     if (named >= 0) ::unlink(path);
     return named;
-}
-
-bool writeAll(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace

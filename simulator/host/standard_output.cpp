@@ -9,21 +9,12 @@
 
 #include "zorvi/exit_status.h"
 #include "run_loop.h"
+#include "write_all.h"
 
 namespace zorvi::simulator {
 
 bool writeToDescriptor(void* context, const char* bytes, std::size_t size) {
-    const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(context));
-    while (size > 0) {
-        ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return writeAll(static_cast<int>(reinterpret_cast<std::intptr_t>(context)), bytes, size);
 }
 
 void useStandardOutput(SimulatorRun& run, char* buffer, std::size_t size) {
