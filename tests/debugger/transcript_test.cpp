@@ -25,19 +25,23 @@ namespace {
 
 struct Transcript {
     const char* name;                  // NAME.cmd and NAME.out
-    const char* program;               // in tests/debugger/programs
+    const char* folder;                // of the program
+    const char* program;
     std::vector<std::string> options;  // before the program
 };
 
+constexpr const char* kPrograms = ZORVI_DEBUGGER_PROGRAMS;  // tests/debugger/programs
+constexpr const char* kExamples = ZORVI_EXAMPLES_DIR;
+
 const std::vector<Transcript> kTranscripts = {
-    {"image_basics", "countdown.bin", {}},
-    {"image_calls", "calls.bin", {}},
-    {"image_inputs", "io.bin", {}},
-    {"unimplemented", "unimplemented.bin", {}},
-    {"max_steps", "endless.bin", {"--max-steps", "50"}},
-    {"source_countdown", "countdown.asm", {}},
-    {"source_calls", "calls.asm", {}},
-    {"source_inputs", "io.asm", {}},
+    {"image_basics", kPrograms, "countdown.bin", {}},
+    {"image_calls", kPrograms, "calls.bin", {}},
+    {"image_inputs", kPrograms, "io.bin", {}},
+    {"unimplemented", kPrograms, "unimplemented.bin", {}},
+    {"max_steps", kPrograms, "endless.bin", {"--max-steps", "50"}},
+    {"source_countdown", kExamples, "countdown.asm", {}},
+    {"source_calls", kExamples, "subroutine.asm", {}},
+    {"source_inputs", kPrograms, "io.asm", {}},
 };
 
 class TranscriptTest : public ::testing::TestWithParam<Transcript> {};
@@ -47,7 +51,7 @@ TEST_P(TranscriptTest, PrintsTheWholeExpectedTranscript) {
     const std::string dir = ZORVI_DEBUGGER_TRANSCRIPTS;
     const std::string commands = readFile(dir + "/" + t.name + ".cmd");
     TempDir work;
-    const std::string program = readFile(std::string(ZORVI_DEBUGGER_PROGRAMS) + "/" + t.program);
+    const std::string program = readFile(std::string(t.folder) + "/" + t.program);
     writeFile(work.file(t.program), program);
     std::vector<std::string> args = t.options;
     args.push_back(t.program);
