@@ -45,12 +45,10 @@ std::string endText(const RunOutcome& run) {
 RunOutcome runCase(const Case& c, const std::uint8_t* image, std::size_t size) {
     RunOutcome run;
     ProcessorState& cpu = run.cpu;
-    // An empty image may come as a null pointer, which the loader's copy
-    // must not be handed even for 0 bytes.
-    static const std::uint8_t kNoByte = 0;
-    simulator::powerOn(cpu, size > 0 ? image : &kNoByte, size);
-    // The start clears R0 to R3, as zorvi's does; the presets come after it.
-    for (std::uint8_t& r : cpu.REG) r = 0;
+    // A fresh machine has R0 to R3 cleared, as zorvi's start leaves them, and
+    // the loader copies nothing for an empty image (which may come as a null
+    // pointer); the presets come after it.
+    simulator::powerOn(cpu, image, size);
     applyPresets(c.presets, cpu);
 
     PortInputs inputs{};
