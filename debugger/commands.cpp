@@ -426,7 +426,7 @@ void Session::cmdTrace(const Words& words, TextSink& out) {
 void Session::cmdRestart(TextSink& out) {
     powerOnMachine();
     out.write("Restarted: memory from " + program_.name +
-              ", registers and ports cleared, inputs from their first value; breakpoints kept.\n");
+              ", registers and ports cleared;\ninputs from their first value, breakpoints kept.\n");
     writeWhere(out);
 }
 

@@ -33,10 +33,11 @@ struct HelpEntry {
 
 constexpr HelpEntry kHelp[] = {
     {"step", "step [N], s [N]", "run N instructions (1), into calls",
-     "Stops early at a breakpoint, a watchpoint, STOP or a code that is no instruction.\n"},
-    {"next", "next [N], n [N]", "like step, but a CALL runs up to its RET as one step",
+     "Stops early at a breakpoint, a watchpoint, STOP or a code that is no\ninstruction.\n"},
+    {"next", "next [N], n [N]", "like step, but a CALL up to its RET is one step",
      "Stops early inside the call at a breakpoint or a watchpoint.\n"},
-    {"continue", "continue, c", "run to a breakpoint, a watchpoint, STOP or a code that is no instruction",
+    {"continue", "continue, c", "run to a breakpoint, a watchpoint or the end",
+     "The end is STOP or a code that is no instruction.\n"
      "At most --max-steps steps (1000000 unless the command line says otherwise).\n"},
     {"until", "until ADDR, u ADDR", "run until PC is ADDR", "ADDR is a number, #LABEL, $VARIABLE or :LINE.\n"},
     {"finish", "finish", "run until the RET of the call the machine is in", ""},
@@ -48,15 +49,15 @@ constexpr HelpEntry kHelp[] = {
      "ADDR is a number (0 to 255, or 0x and hex digits), #LABEL, $VARIABLE or :LINE.\n"
      ":LINE is the first instruction on that source line or after it.\n"
      "A run that starts on a breakpoint first takes its step.\n"},
-    {"delete", "delete [N...], d [N...]", "delete breakpoints and watchpoints (all of them without N)", ""},
-    {"info", "info break, info regs", "list the breakpoints and watchpoints; show the registers", ""},
-    {"watch", "watch ADDR, watch port P", "stop when the byte at ADDR changes, or when port P is written or changes",
-     ""},
+    {"delete", "delete [N...], d [N...]", "delete breakpoints and watchpoints (no N: all)", ""},
+    {"info", "info break, info regs", "the breakpoints and watchpoints; the registers", ""},
+    {"watch", "watch ADDR, watch port P", "stop when the byte at ADDR or port P changes",
+     "watch port P also stops when P is written with the value it holds.\n"},
     {"regs", "regs", "registers and flags", ""},
-    {"mem", "mem A [B], m A [B]", "bytes A to B in decimal and hex, each with the instruction it would be", ""},
+    {"mem", "mem A [B], m A [B]", "bytes A to B in decimal, hex and as instructions", ""},
     {"ports", "ports", "the ten ports and their inputs", ""},
     {"stack", "stack", "the bytes on the stack, from SP+1 to 255", ""},
-    {"list", "list [ADDR], l [ADDR]", "the instructions around PC (or ADDR), with their source lines",
+    {"list", "list [ADDR], l [ADDR]", "the instructions around PC (or ADDR), with source",
      "=> marks PC, * a breakpoint.\n"},
     {"set", "set WHAT V...", "change a register, a flag, memory or a port",
      "set R0 V, set R1 V, set R2 V, set R3 V, set SP V, set RSI V: a value 0 to 255\n"
@@ -67,7 +68,7 @@ constexpr HelpEntry kHelp[] = {
     {"input", "input P V...", "the values that IN reads from port P, in turn",
      "Each IN from port P first puts the next value into the port; after the last\n"
      "one, IN reads what the port holds. input P alone drops the values.\n"},
-    {"trace", "trace on|off", "print what zorvi prints for every step, as it prints it", ""},
+    {"trace", "trace on|off", "print zorvi's own text for every step", ""},
     {"restart", "restart", "start the program again", "Breakpoints and inputs are kept; memory comes from the program again.\n"},
     {"quit", "quit, q", "leave the debugger", ""},
     {"help", "help [COMMAND], h", "this list, or more on one command", "An empty line repeats the last command.\n"},
@@ -219,7 +220,7 @@ void Session::writeHelp(const Words& words, TextSink& out) const {
     if (words.size() == 1) {
         std::string s = "Commands (an empty line repeats the last one):\n";
         for (const HelpEntry& e : kHelp) s += "  " + padded(e.usage, 26) + "  " + e.summary + "\n";
-        s += "Addresses: a number (0 to 255, or 0x and hex digits), #LABEL, $VARIABLE or :LINE.\n";
+        s += "Addresses: a number (0 to 255, or 0x and hex), #LABEL, $VARIABLE or :LINE.\n";
         out.write(s);
         return;
     }

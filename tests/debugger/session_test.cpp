@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "run_program.h"
 #include "session.h"
@@ -232,6 +233,25 @@ TEST(SourceAddresses, ResolveToTheAddressOrSayWhyNot) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.command);
         EXPECT_EQ(s.execute(c.command), c.said);
+    }
+}
+
+// help and help COMMAND read in an 80-column terminal without a line
+// broken in the middle of a word.
+TEST(Help, EveryLineFitsAnEightyColumnTerminal) {
+    Session s(bytes({170}));
+    std::vector<std::string> commands = {"help"};
+    for (const std::string& name : zorvi::debugger::commandNames()) commands.push_back("help " + name);
+    for (const std::string& command : commands) {
+        const std::string text = s.execute(command);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            const std::size_t length = (end == std::string::npos ? text.size() : end) - start;
+            EXPECT_LE(length, 79u) << command << ": " << text.substr(start, length);
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
     }
 }
 
