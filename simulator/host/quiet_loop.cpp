@@ -10,6 +10,7 @@
 // with. The instructions themselves are cycle::executeCode, as for every
 // other run.
 #include "cycle_step.h"
+#include "display_pieces.h"
 #include "run_loop.h"
 
 #if !defined(__GNUC__)
@@ -124,8 +125,8 @@ done:
     cpu.op = op;
     cpu.op2 = op2;
     run.steps += maxSteps - m.left;
-    if (end == RunEnd::kStop) putText(run.out, "\n----STOP----\n");
-    if (end == RunEnd::kUnimplemented) putText(run.out, "ERROR ejecucion");
+    if (end == RunEnd::kStop) putText(run.out, show::kStopText);
+    if (end == RunEnd::kUnimplemented) putText(run.out, show::kNotImplementedEnd);
     return end;
 }
 

@@ -9,9 +9,6 @@ namespace zorvi::simulator {
 
 namespace {
 
-constexpr char kStopText[] = "\n----STOP----\n";
-constexpr char kNotImplementedEnd[] = "ERROR ejecucion";
-
 // The trace loop without any output, for quiet runs that pause after every
 // instruction ("-t" without --no-wait).
 constexpr int kQuietMode = -1;
@@ -62,7 +59,7 @@ RunEnd runLoopInMode(SimulatorRun& run, unsigned long long maxSteps) {
         cycle::Fetch f;
         if (!cycle::fetch(cpu, pc, f)) {
             commit();
-            putText(out, kStopText);
+            putText(out, show::kStopText);
             resume();
             end = RunEnd::kStop;
             break;
@@ -77,7 +74,7 @@ RunEnd runLoopInMode(SimulatorRun& run, unsigned long long maxSteps) {
         if (view.pauseMs > 0 && waits) sleepcp(view.pauseMs);
         if (!executed) {
             commit();
-            putText(out, kNotImplementedEnd);
+            putText(out, show::kNotImplementedEnd);
             resume();
             end = RunEnd::kUnimplemented;
             break;
