@@ -10,7 +10,6 @@
 // with. The instructions themselves are cycle::executeCode, as for every
 // other run.
 #include "cycle_step.h"
-#include "display_pieces.h"
 #include "run_loop.h"
 
 #if !defined(__GNUC__)
@@ -125,8 +124,7 @@ done:
     cpu.op = op;
     cpu.op2 = op2;
     run.steps += maxSteps - m.left;
-    if (end == RunEnd::kStop) putText(run.out, show::kStopText);
-    if (end == RunEnd::kUnimplemented) putText(run.out, show::kNotImplementedEnd);
+    putEndText(run.out, end);
     return end;
 }
 

@@ -58,9 +58,6 @@ RunEnd runLoopInMode(SimulatorRun& run, unsigned long long maxSteps) {
         ++cycles;
         cycle::Fetch f;
         if (!cycle::fetch(cpu, pc, f)) {
-            commit();
-            putText(out, show::kStopText);
-            resume();
             end = RunEnd::kStop;
             break;
         }
@@ -73,9 +70,6 @@ RunEnd runLoopInMode(SimulatorRun& run, unsigned long long maxSteps) {
         // WAIT and NOP pause before their display, as the instruction runs.
         if (view.pauseMs > 0 && waits) sleepcp(view.pauseMs);
         if (!executed) {
-            commit();
-            putText(out, show::kNotImplementedEnd);
-            resume();
             end = RunEnd::kUnimplemented;
             break;
         }
@@ -124,11 +118,17 @@ RunEnd runLoopInMode(SimulatorRun& run, unsigned long long maxSteps) {
         }
     }
     commit();
+    putEndText(out, end);
     run.steps += cycles;
     return end;
 }
 
 }  // namespace
+
+void putEndText(Output& out, RunEnd end) {
+    if (end == RunEnd::kStop) putText(out, show::kStopText);
+    if (end == RunEnd::kUnimplemented) putText(out, show::kNotImplementedEnd);
+}
 
 void showDisplay(SimulatorRun& run) {
     ProcessorState& cpu = run.cpu;
