@@ -84,7 +84,7 @@ struct Machine {
 Machine m;
 
 // A view of a machine for the page, filled by zw_view. The page reads it
-// at the offsets named in machine-view.js.
+// at the offsets named in VIEW in page/app.js.
 struct View {
     std::uint8_t memory[256];  // 0
     std::uint8_t reg[4];       // 256: R0 to R3
