@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
     for (long long i = 0; i < steps; ++i) zorvi::simulator::step(cpu, nullptr);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("%.0f\n", static_cast<double>(steps) / s);
-    return cpu.REG[0] == 255 ? 0 : 0;
+    return 0;
 }

@@ -522,8 +522,9 @@
     setValue($('steps'), steps, steps.toLocaleString('en'), false);
     $('current-instruction').textContent = loaded ? describeCurrent(now) : '';
     requestTraceRender();
-    // The line map holds for the text that was assembled, not for later edits.
-    const edited = lineOfAddress !== null && editor.value !== assembledText;
+    // The line map holds for the text that was assembled, not for later edits
+    // (after an Assemble that failed no program is in the machine to map).
+    const edited = loaded && lineOfAddress !== null && editor.value !== assembledText;
     $('source-edited').hidden = !edited;
     const line = loaded && lineOfAddress && !edited ? lineOfAddress[now[VIEW.pc]] : 0;
     if (line !== currentLine) {

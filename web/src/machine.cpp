@@ -84,7 +84,7 @@ struct Machine {
 Machine m;
 
 // A view of a machine for the page, filled by zw_view. The page reads it
-// at the offsets named in machine-view.js.
+// at the offsets named in VIEW in page/app.js.
 struct View {
     std::uint8_t memory[256];  // 0
     std::uint8_t reg[4];       // 256: R0 to R3
@@ -148,6 +148,14 @@ void armInputs(zorvi::PortInputs& inputs, const Conditions& c) {
     }
 }
 
+// The two codes that read a port: IN (R1),R0 and IN N.
+constexpr std::uint8_t kCodeInR1 = 174;
+constexpr std::uint8_t kCodeInN = 205;
+
+void rearmAfterIn(const sim::StepResult& r, zorvi::PortInputs& inputs, const Conditions& c) {
+    if (r.code == kCodeInR1 || r.code == kCodeInN) armInputs(inputs, c);
+}
+
 void saveKeyframe() {
     if (m.keyframeCount > 0 && m.keyframes[m.newest].step == m.steps) {
         // Same step: the newer conditions replace the older ones.
@@ -195,7 +203,7 @@ void replay(const Keyframe& k, std::int64_t target, ProcessorState& cpu, std::in
     char scratch[sim::kTextRoom];
     for (std::int64_t s = k.step; s < target && ended == 0; ++s) {
         const sim::StepResult r = sim::step(cpu, &inputs);
-        if (r.code == 174 || r.code == 205) armInputs(inputs, k.conditions);
+        rearmAfterIn(r, inputs, k.conditions);
         if (k.conditions.traceOn) end += static_cast<std::int64_t>(sim::writeStepText(r, cpu, scratch, sizeof scratch));
         ended = endOf(r);
     }
@@ -259,7 +267,7 @@ EMSCRIPTEN_KEEPALIVE int zw_run(int budget, int fromBreakpoint) {
         if ((m.steps & (kKeyframeEvery - 1)) == 0) saveKeyframe();
         const sim::StepResult r = sim::step(m.cpu, &m.inputs);
         ++m.steps;
-        if (r.code == 174 || r.code == 205) armInputs(m.inputs, m.conditions);
+        rearmAfterIn(r, m.inputs, m.conditions);
         if (traceOn) {
             makeTraceRoom();
             m.traceLen += sim::writeStepText(r, m.cpu, m.trace + m.traceLen, sim::kTextRoom);

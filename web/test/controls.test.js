@@ -133,6 +133,8 @@ test('an assembly error is marked at its source line and listed in the diagnosti
   assert.equal(await item.getAttribute('data-line'), '4');
   assert.match(await item.textContent(), /undefined label `#AGIAN`/);
   assert.equal(await page.isDisabled('#run'), true);
+  // No program is in the machine, so no line map to call out of date.
+  assert.equal(await page.isHidden('#source-edited'), true);
   // Marked as the student types, before any Assemble: fixing it clears the mark.
   await h.setSource(page, source.replace('#agian', '#again'));
   await page.waitForFunction(() => !document.querySelector('#gutter .ln.error'));
