@@ -213,6 +213,9 @@ inline constexpr std::size_t kInstructionCount = sizeof kInstructionRows / sizeo
 // fetches one for every such code, instruction or not.
 inline constexpr unsigned kFirstTwoByteCode = 192;
 inline constexpr std::uint8_t kCodeStop = 170;
+// CALL and RET, which front ends follow to step over a call or finish one.
+inline constexpr std::uint8_t kCodeCall = 192;
+inline constexpr std::uint8_t kCodeRet = 168;
 // Returned for the END directive by the template lookups; never a machine code.
 inline constexpr int kCodeEnd = 999;
 

@@ -74,9 +74,9 @@ bool Session::takeStep(simulator::StepResult& result, TextSink& out) {
     ++steps_;
     if (result.end == simulator::StepEnd::kUnimplemented) {
         halt_ = Halt::kUnimplemented;
-    } else if (result.code == 192) {
+    } else if (result.code == kCodeCall) {
         ++callDepth_;
-    } else if (result.code == 168) {
+    } else if (result.code == kCodeRet) {
         --callDepth_;
     }
     return true;

@@ -111,6 +111,9 @@ TEST(InstructionSet, CodeTableFollowsTheRows) {
         if (info.operandIsCodeAddress) jumps.insert(c);
     }
     EXPECT_EQ(jumps, (std::set<int>{192, 193, 194, 195, 196, 197, 198, 199}));
+    EXPECT_STREQ(codeInfo(kCodeCall).sourceTemplate, "CALL N");
+    EXPECT_STREQ(codeInfo(kCodeRet).sourceTemplate, "RET");
+    EXPECT_STREQ(codeInfo(kCodeStop).sourceTemplate, "STOP");
     EXPECT_STREQ(codeInfo(150).traceText, "MOV(R1+),(R2+)  R0++");
     EXPECT_EQ(codeInfo(205).operand, OperandKind::kPort);
     EXPECT_EQ(codeInfo(214).operand, OperandKind::kMemoryAddress);
