@@ -86,10 +86,6 @@ struct SourceModel {
 
 SourceModel buildModel(std::string_view source);
 
-// The assembler's decimal reader: blanks, an optional sign, digits; the
-// value wraps as 32-bit arithmetic does.
-std::int32_t readDecimal(std::string_view text);
-
 bool isNameChar(unsigned char c);      // 33 to 127: what a pass collects as a name
 bool isMnemonicChar(unsigned char c);  // 32 to 127 without "$" and "#"
 
