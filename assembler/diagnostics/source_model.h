@@ -13,12 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "line_text.h"
+#include "symbol_entry.h"
+
 namespace zorvi::assembler::diag {
 
 // Bytes the preprocessor and the passes read at most as one line.
-constexpr std::size_t kReadSize = 99;
+constexpr std::size_t kReadSize = zorvi::kLineSize - 1;
 constexpr int kMaxNames = 50;       // entries of the symbol table
-constexpr int kMaxNameLength = 11;  // a name's characters, "$" or "#" included
+constexpr int kMaxNameLength = zorvi::kNombreSize - 1;  // a name's characters, "$" or "#" included
 constexpr int kCollectSize = 20;    // a name or mnemonic is collected over at most 20 positions
 constexpr int kMemorySize = 256;
 
