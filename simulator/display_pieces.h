@@ -19,6 +19,10 @@ inline constexpr char kHome[] = "\x1b[<1>;<1>H\n";
 inline constexpr std::size_t kHomeLen = sizeof kHome - 1;
 inline constexpr char kPortHeading[] = "\n=== PORT ===\n";
 inline constexpr std::size_t kPortHeadingLen = sizeof kPortHeading - 1;
+// The end of a run: at STOP, and after the trace entry of a code that is no
+// instruction.
+inline constexpr char kStopText[] = "\n----STOP----\n";
+inline constexpr char kNotImplementedEnd[] = "ERROR ejecucion";
 
 // Room for the register line: the flags piece ends at 55, the RSI piece at
 // 58 (the line itself is 52 to 54 characters).

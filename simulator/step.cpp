@@ -17,9 +17,6 @@ std::size_t deliver(const char* text, std::size_t len, char* out, std::size_t ro
     return n;
 }
 
-constexpr char kStopText[] = "\n----STOP----\n";
-constexpr char kNotImplementedEnd[] = "ERROR ejecucion";
-
 }  // namespace
 
 StepResult step(ProcessorState& cpu, PortInputs* inputs) {
@@ -85,10 +82,10 @@ std::size_t writeStartText(const ProcessorState& cpu, char* out, std::size_t roo
 
 std::size_t writeStepText(const StepResult& result, const ProcessorState& after, char* out, std::size_t room) {
     switch (result.end) {
-        case StepEnd::kStop: return deliver(kStopText, sizeof kStopText - 1, out, room);
+        case StepEnd::kStop: return deliver(show::kStopText, sizeof show::kStopText - 1, out, room);
         case StepEnd::kUnimplemented: {
             const std::size_t n = writeTraceEntry(result, out, room);
-            return n + deliver(kNotImplementedEnd, sizeof kNotImplementedEnd - 1, out + n, room - n);
+            return n + deliver(show::kNotImplementedEnd, sizeof show::kNotImplementedEnd - 1, out + n, room - n);
         }
         case StepEnd::kExecuted: break;
     }

@@ -189,6 +189,15 @@ bool readLongOption(const std::string& option, const std::string& value, Options
     return true;
 }
 
+// "time=%03d" for every "-t", in order.
+void putTimeLines(Output& out, const Options& o) {
+    for (int t : o.timeLines) {
+        char line[32];
+        const int n = std::snprintf(line, sizeof line, "time=%03d\n", t);
+        putBytes(out, line, static_cast<std::size_t>(n));
+    }
+}
+
 bool takesValue(const std::string& option) {
     return option == "--max-steps" || option == "--reg" || option == "--port" || option == "--mem" ||
            option == "--input" || option == "--state";
@@ -240,11 +249,7 @@ void readOptions(SimulatorRun& run, int argc, const char* const* argv) {
     (void)parseOptions(argc, argv, o, error);
     run.tipePrint = o.tipePrint;
     run.timeWait = o.timeWait;
-    for (int t : o.timeLines) {
-        char line[32];
-        const int n = std::snprintf(line, sizeof line, "time=%03d\n", t);
-        putBytes(run.out, line, static_cast<std::size_t>(n));
-    }
+    putTimeLines(run.out, o);
 }
 
 bool loadImageFile(SimulatorRun& run, const char* path) {
@@ -340,13 +345,7 @@ int runWithOptions(SimulatorRun& run, const Options& o) {
     run.noWait = o.noWait;
     run.logWrites = o.wantState;
     if (anyInput) run.inputs = &inputs;
-    if (!run.quiet) {
-        for (int t : o.timeLines) {
-            char line[32];
-            const int n = std::snprintf(line, sizeof line, "time=%03d\n", t);
-            putBytes(run.out, line, static_cast<std::size_t>(n));
-        }
-    }
+    if (!run.quiet) putTimeLines(run.out, o);
     // Clear takes about as long to start as a million instructions take to
     // run; started now, it runs beside them.
     const bool clearing =

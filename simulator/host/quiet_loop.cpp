@@ -124,8 +124,7 @@ done:
     cpu.op = op;
     cpu.op2 = op2;
     run.steps += maxSteps - m.left;
-    if (end == RunEnd::kStop) putText(run.out, "\n----STOP----\n");
-    if (end == RunEnd::kUnimplemented) putText(run.out, "ERROR ejecucion");
+    putEndText(run.out, end);
     return end;
 }
 

@@ -9,9 +9,6 @@ namespace zorvi::simulator {
 
 namespace {
 
-constexpr char kStopText[] = "\n----STOP----\n";
-constexpr char kNotImplementedEnd[] = "ERROR ejecucion";
-
 // The trace loop without any output, for quiet runs that pause after every
 // instruction ("-t" without --no-wait).
 constexpr int kQuietMode = -1;
@@ -61,9 +58,6 @@ RunEnd runLoopInMode(SimulatorRun& run, unsigned long long maxSteps) {
         ++cycles;
         cycle::Fetch f;
         if (!cycle::fetch(cpu, pc, f)) {
-            commit();
-            putText(out, kStopText);
-            resume();
             end = RunEnd::kStop;
             break;
         }
@@ -76,9 +70,6 @@ RunEnd runLoopInMode(SimulatorRun& run, unsigned long long maxSteps) {
         // WAIT and NOP pause before their display, as the instruction runs.
         if (view.pauseMs > 0 && waits) sleepcp(view.pauseMs);
         if (!executed) {
-            commit();
-            putText(out, kNotImplementedEnd);
-            resume();
             end = RunEnd::kUnimplemented;
             break;
         }
@@ -127,11 +118,17 @@ RunEnd runLoopInMode(SimulatorRun& run, unsigned long long maxSteps) {
         }
     }
     commit();
+    putEndText(out, end);
     run.steps += cycles;
     return end;
 }
 
 }  // namespace
+
+void putEndText(Output& out, RunEnd end) {
+    if (end == RunEnd::kStop) putText(out, show::kStopText);
+    if (end == RunEnd::kUnimplemented) putText(out, show::kNotImplementedEnd);
+}
 
 void showDisplay(SimulatorRun& run) {
     ProcessorState& cpu = run.cpu;

@@ -57,6 +57,10 @@ enum class RunEnd {
     kOutputFailed,   // standard output could no longer be written
 };
 
+// The text a run ends with: "\n----STOP----\n" at STOP, "ERROR ejecucion"
+// at a code that is no instruction, nothing otherwise.
+void putEndText(Output& out, RunEnd end);
+
 // On a terminal, an unfinished line is shown once this many bytes of it are
 // waiting, as a line-buffered stream shows it when its buffer is full.
 inline constexpr std::size_t kTerminalLineBuffer = 1024;
