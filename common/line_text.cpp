@@ -66,4 +66,20 @@ int quitarFinLinea(char* lineaE) {
     return 0;
 }
 
+std::string_view sourceLine(std::string_view text, int line) {
+    if (line < 1) return {};
+    std::size_t start = 0;
+    for (int l = 1; l < line; ++l) {
+        const std::size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) return {};
+        start = nl + 1;
+    }
+    if (start >= text.size()) return {};
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view result = text.substr(start, end - start);
+    if (!result.empty() && result.back() == '\r') result.remove_suffix(1);
+    return result;
+}
+
 }  // namespace zorvi

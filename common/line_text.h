@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace zorvi {
 
@@ -24,5 +25,9 @@ int quitarSPACE(char* lineaE);
 
 // Removes one trailing space.
 int quitarFinLinea(char* lineaE);
+
+// Line `line` (1-based) of a whole text, without its line feed and a
+// carriage return before it; empty past the last line or for line < 1.
+std::string_view sourceLine(std::string_view text, int line);
 
 }  // namespace zorvi

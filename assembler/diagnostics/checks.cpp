@@ -13,6 +13,7 @@
 
 #include "instruction_set.h"
 #include "instruction_shape.h"
+#include "number_text.h"
 #include "source_model.h"
 #include "zorvi/diagnostics.h"
 
@@ -216,7 +217,7 @@ private:
         }
         const std::size_t n = static_cast<std::size_t>(res.nameLength);
         if (res.kind == Kind::kVariable)
-            res.value = n >= t.size() ? 0 : readDecimal(t.substr(n + 1));
+            res.value = n >= t.size() ? 0 : leerDecimal(t.substr(n + 1));
         else
             res.value = coi;
         if (table_.size() >= static_cast<std::size_t>(kMaxNames)) {
@@ -254,7 +255,7 @@ private:
                 res.verdict = Verdict::kOperand;
                 return;
             }
-            res.value = readDecimal(t.substr(at + 1, static_cast<std::size_t>(length)));
+            res.value = leerDecimal(t.substr(at + 1, static_cast<std::size_t>(length)));
         }
         res.address = coi;
         int code = templateCode(mnemonic, false);

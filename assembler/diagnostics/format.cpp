@@ -2,6 +2,7 @@
 // source line and a caret under the column.
 #include <algorithm>
 
+#include "line_text.h"
 #include "zorvi/diagnostics.h"
 
 namespace zorvi::assembler {
@@ -13,22 +14,6 @@ constexpr const char* kRed = "\033[1;31m";
 constexpr const char* kMagenta = "\033[1;35m";
 constexpr const char* kGreen = "\033[1;32m";
 constexpr const char* kReset = "\033[0m";
-
-// Line `line` (1-based) of the source without its line end.
-std::string_view sourceLine(std::string_view source, int line) {
-    std::size_t start = 0;
-    for (int l = 1; l < line; ++l) {
-        const std::size_t nl = source.find('\n', start);
-        if (nl == std::string_view::npos) return {};
-        start = nl + 1;
-    }
-    if (start >= source.size()) return {};
-    std::size_t end = source.find('\n', start);
-    if (end == std::string_view::npos) end = source.size();
-    std::string_view text = source.substr(start, end - start);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    return text;
-}
 
 // Blanks up to the column: a tab where the line has one, so that the caret
 // stands under its character whatever the terminal's tab width.
@@ -82,7 +67,7 @@ std::string formatDiagnostics(const std::vector<Diagnostic>& diagnostics, std::s
             out += where + (error ? " error: " : " warning: ") + d.message + "\n";
         }
         if (d.line <= 0) continue;
-        const std::string_view text = sourceLine(source, d.line);
+        const std::string_view text = zorvi::sourceLine(source, d.line);
         out += std::string(text) + "\n";
         out += caretIndent(text, d.column);
         out += colour ? std::string(kGreen) + "^" + kReset + "\n" : std::string("^\n");

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "number_text.h"
+
 namespace zorvi::assembler::diag {
 
 namespace {
@@ -62,7 +64,7 @@ void collectVariable(SourceModel& model, int pieceIndex) {
         ++n;
     if (n == static_cast<std::size_t>(kCollectSize) || n > static_cast<std::size_t>(kMaxNameLength)) return;
     if (model.preVariables.size() >= static_cast<std::size_t>(kMaxNames)) return;
-    const std::int32_t value = n >= text.size() ? 0 : readDecimal(std::string_view(text).substr(n + 1));
+    const std::int32_t value = n >= text.size() ? 0 : leerDecimal(std::string_view(text).substr(n + 1));
     model.preVariables.push_back({text.substr(0, n), value, pieceIndex});
 }
 
@@ -92,7 +94,7 @@ void rewriteOperand(SourceModel& model, Piece& piece) {
         std::size_t end = k;
         while (end < line.size() && isDigit(line[end])) ++end;
         if (end > kLastNumberPosition) return;
-        const std::int32_t value = readDecimal(std::string_view(line).substr(k));
+        const std::int32_t value = leerDecimal(std::string_view(line).substr(k));
         std::string rewritten = line.substr(0, k) + "N" + line.substr(end) + valueSuffix(value);
         if (rewritten.size() > kReadSize) return;
         line = rewritten;
@@ -201,18 +203,6 @@ void readPasses(SourceModel& model) {
 }
 
 }  // namespace
-
-std::int32_t readDecimal(std::string_view text) {
-    std::size_t p = 0;
-    while (p < text.size() && (text[p] == ' ' || (text[p] >= '\t' && text[p] <= '\r'))) ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-    std::uint32_t value = 0;
-    for (; p < text.size() && isDigit(text[p]); ++p) value = value * 10u + static_cast<std::uint32_t>(text[p] - '0');
-    if (negative) value = 0u - value;
-    if (value <= 0x7FFFFFFFu) return static_cast<std::int32_t>(value);
-    return -static_cast<std::int32_t>(~value) - 1;
-}
 
 bool isNameChar(unsigned char c) { return c >= 33 && c <= 127; }
 bool isMnemonicChar(unsigned char c) { return c >= 32 && c <= 127 && c != '$' && c != '#'; }

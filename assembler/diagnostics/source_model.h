@@ -13,12 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "line_text.h"
+#include "symbol_entry.h"
+
 namespace zorvi::assembler::diag {
 
 // Bytes the preprocessor and the passes read at most as one line.
-constexpr std::size_t kReadSize = 99;
+constexpr std::size_t kReadSize = zorvi::kLineSize - 1;
 constexpr int kMaxNames = 50;       // entries of the symbol table
-constexpr int kMaxNameLength = 11;  // a name's characters, "$" or "#" included
+constexpr int kMaxNameLength = zorvi::kNombreSize - 1;  // a name's characters, "$" or "#" included
 constexpr int kCollectSize = 20;    // a name or mnemonic is collected over at most 20 positions
 constexpr int kMemorySize = 256;
 
@@ -85,10 +88,6 @@ struct SourceModel {
 };
 
 SourceModel buildModel(std::string_view source);
-
-// The assembler's decimal reader: blanks, an optional sign, digits; the
-// value wraps as 32-bit arithmetic does.
-std::int32_t readDecimal(std::string_view text);
 
 bool isNameChar(unsigned char c);      // 33 to 127: what a pass collects as a name
 bool isMnemonicChar(unsigned char c);  // 32 to 127 without "$" and "#"

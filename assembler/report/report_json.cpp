@@ -2,28 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "line_text.h"
+
 namespace zorvi::assembler {
 
-namespace {
-
 using nlohmann::json;
-
-std::string_view lineOf(std::string_view source, int line) {
-    std::size_t start = 0;
-    for (int l = 1; l < line; ++l) {
-        const std::size_t nl = source.find('\n', start);
-        if (nl == std::string_view::npos) return {};
-        start = nl + 1;
-    }
-    if (line < 1 || start > source.size()) return {};
-    std::size_t end = source.find('\n', start);
-    if (end == std::string_view::npos) end = source.size();
-    std::string_view text = source.substr(start, end - start);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    return text;
-}
-
-}  // namespace
 
 std::string reportJson(std::string_view fileName, std::string_view source, const AssembleResult& result,
                        const std::vector<Diagnostic>& diagnostics) {
@@ -49,7 +32,7 @@ std::string reportJson(std::string_view fileName, std::string_view source, const
         l.push_back({{"address", x.address},
                      {"bytes", bytes},
                      {"line", x.sourceLine},
-                     {"text", std::string(lineOf(source, x.sourceLine))}});
+                     {"text", std::string(zorvi::sourceLine(source, x.sourceLine))}});
     }
     return report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

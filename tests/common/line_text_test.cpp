@@ -1,4 +1,5 @@
-// The four line routines on 100-byte buffers.
+// The four line routines on 100-byte buffers, and the lookup of one line
+// of a whole text.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -123,6 +124,26 @@ TEST(QuitarFinLinea, RemovesExactlyOneTrailingSpace) {
         EXPECT_EQ(quitarFinLinea(line.buf), 0);
         EXPECT_EQ(line.str(), c.after) << '"' << c.before << '"';
     }
+}
+
+TEST(SourceLine, TakesOneLineWithoutItsLineEnd) {
+    struct Case {
+        std::string text;
+        int line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a\nbb\nccc\n", 1, "a"},
+        {"a\nbb\nccc\n", 3, "ccc"},
+        {"a\nbb\nccc\n", 4, ""},
+        {"a\r\nbb\r\n", 2, "bb"},
+        {"a\nlast", 2, "last"},
+        {"a\n\nc", 2, ""},
+        {"a\nb", 0, ""},
+        {"", 1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sourceLine(c.text, c.line), c.expected) << '"' << c.text << "\" line " << c.line;
 }
 
 }  // namespace
