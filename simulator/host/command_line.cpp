@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "cli_messages.h"
+#include "standard_output.h"
 #include "state_json.h"
+#include "write_all.h"
 #include "zorvi/exit_status.h"
 
 namespace zorvi::simulator {
@@ -33,9 +35,12 @@ const char kHelpText[] =
     "  --no-wait           -t, WAIT and NOP do not pause\n"
     "  --reg R=V           set R0, R1, R2, R3 or SP before the first instruction\n"
     "  --port P=V          set port P (0 to 9) before the first instruction\n"
+    "  --flag F=B          set the flag F (S, Z or C) to B (0 or 1)\n"
     "  --mem A=V[,V...]    store the bytes from address A on\n"
     "  --input P=V[,V...]  each IN from port P first puts the next V into it\n"
-    "  --state FILE        write the final state as JSON to FILE (- for stdout)\n"
+    "  --state FILE        write the final state as JSON to FILE; with -, standard\n"
+    "                      output holds the JSON alone and the rest goes to\n"
+    "                      standard error\n"
     "\n"
     "Exit status:\n"
     "  0    the program reached STOP (also for --help and --version)\n"
@@ -117,6 +122,14 @@ int registerNumber(const std::string& name) {
     return -1;
 }
 
+// The bit of xRS for "S", "Z" or "C" (either case), or 0.
+std::uint8_t flagBit(const std::string& name) {
+    if (name == "S" || name == "s") return kFlagS;
+    if (name == "Z" || name == "z") return kFlagZ;
+    if (name == "C" || name == "c") return kFlagC;
+    return 0;
+}
+
 // Splits "K=V" at its first '='.
 bool splitPair(const std::string& text, std::string& key, std::string& value) {
     const std::size_t eq = text.find('=');
@@ -148,6 +161,13 @@ bool readLongOption(const std::string& option, const std::string& value, Options
             return false;
         }
         o.presets.push_back({Preset::Kind::kRegister, r, {v}});
+    } else if (option == "--flag") {
+        std::uint8_t bit = 0;
+        if (!splitPair(value, key, rest) || (bit = flagBit(key)) == 0 || (rest != "0" && rest != "1")) {
+            error = badValue(option, value, "F=B with F one of S, Z, C and B 0 or 1");
+            return false;
+        }
+        o.presets.push_back({Preset::Kind::kFlag, bit, {static_cast<std::uint8_t>(rest == "1")}});
     } else if (option == "--port" || option == "--input") {
         unsigned long long port;
         std::vector<std::uint8_t> values;
@@ -199,7 +219,7 @@ void putTimeLines(Output& out, const Options& o) {
 }
 
 bool takesValue(const std::string& option) {
-    return option == "--max-steps" || option == "--reg" || option == "--port" || option == "--mem" ||
+    return option == "--max-steps" || option == "--reg" || option == "--flag" || option == "--port" || option == "--mem" ||
            option == "--input" || option == "--state";
 }
 
@@ -291,6 +311,7 @@ constexpr OptionSpec kOptions[] = {
     {"--no-wait", false},
     {"--max-steps", true, true},
     {"--reg", true, true},
+    {"--flag", true, true},
     {"--port", true, true},
     {"--mem", true, true},
     {"--input", true, true},
@@ -344,6 +365,9 @@ int runWithOptions(SimulatorRun& run, const Options& o) {
     run.quiet = o.quiet;
     run.noWait = o.noWait;
     run.logWrites = o.wantState;
+    // With the state on standard output, everything else the run prints
+    // goes to standard error, so that standard output is the JSON alone.
+    if (o.wantState && stateFile == nullptr) useStandardErrorForRun(run);
     if (anyInput) run.inputs = &inputs;
     if (!run.quiet) putTimeLines(run.out, o);
     // Clear takes about as long to start as a million instructions take to
@@ -365,9 +389,14 @@ int runWithOptions(SimulatorRun& run, const Options& o) {
         std::string json;
         const bool complete = writeStateJson(run, end, json);
         if (stateFile == nullptr) {
-            // After everything else, on a line of its own.
+            // The end text ends its line on standard error; the JSON is all
+            // of standard output.
             if (end == RunEnd::kUnimplemented) putChar(run.out, '\n');
-            putBytes(run.out, json.data(), json.size());
+            flushOutput(run.out);
+            if (!writeAll(STDOUT_FILENO, json.data(), json.size())) {
+                putText(run.out, "ERROR --state: cannot write standard output\n");
+                status = exit_status::kFailure;
+            }
         } else if (!writeFile(stateFile, json)) {
             putText(run.out, ("ERROR --state: cannot write '" + o.statePath + "'\n").c_str());
             status = exit_status::kFailure;

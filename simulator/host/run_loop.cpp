@@ -157,6 +157,10 @@ void applyPresets(ProcessorState& cpu, const std::vector<Preset>& presets) {
                 (p.target == kPresetSP ? cpu.xSP : cpu.REG[p.target]) = p.values[0];
                 break;
             case Preset::Kind::kPort: cpu.puertos[p.target] = p.values[0]; break;
+            case Preset::Kind::kFlag:
+                if (p.values[0] != 0) cpu.xRS = static_cast<std::uint8_t>(cpu.xRS | p.target);
+                else cpu.xRS = static_cast<std::uint8_t>(cpu.xRS & ~p.target);
+                break;
             case Preset::Kind::kMemory:
                 for (std::size_t k = 0; k < p.values.size(); ++k) cpu.memoria[p.target + k] = p.values[k];
                 break;

@@ -155,6 +155,34 @@ TEST(ZorviOptions, PresetsShowInTheFirstDisplay) {
     EXPECT_EQ(state["registers"]["R2"], 4);
 }
 
+// A flag set before the first instruction shows in the first display and
+// steers the first conditional jump; a later --flag of the same flag wins.
+TEST(ZorviOptions, FlagsAreSetBeforeTheFirstInstruction) {
+    Images images;
+    // JC 4; STOP; at 4: MOV 1,R0; STOP
+    const std::string jumpIfCarry = images.write("jc.bin", bytes({196, 4, 170, 0, 208, 1, 170}));
+    struct Row {
+        std::vector<std::string> options;
+        std::string flags;  // as the first display shows them
+        int r0;
+    } rows[] = {
+        {{}, "S=0  Z=0  C=0", 0},
+        {{"--flag", "C=1"}, "S=0  Z=0  C=1", 1},
+        {{"--flag", "c=1", "--flag", "C=0"}, "S=0  Z=0  C=0", 0},
+        {{"--flag=S=1", "--flag", "z=1"}, "S=1  Z=1  C=0", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.options));
+        std::vector<std::string> options = row.options;
+        options.insert(options.end(), {"--state", "-"});
+        const RunResult r = zorvi(jumpIfCarry, options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find("000  000  000  000  000  255   " + row.flags + "  RSI=0\n"), std::string::npos)
+            << r.err.substr(0, 200);
+        EXPECT_EQ(nlohmann::json::parse(r.out)["registers"]["R0"], row.r0);
+    }
+}
+
 // Each IN from a port with inputs first puts the next value into it; after
 // the last one the port keeps it. IN (R1)->R0 is fed the same way.
 TEST(ZorviOptions, InputsAreReadByIn) {
@@ -208,24 +236,29 @@ TEST(ZorviOptions, StateIsTheFinalMachineAsJson) {
     for (int k = 0; k < 5; ++k) writes.push_back({{"step", 2 + 3 * k}, {"port", 0}, {"value", 5 - k}});
     EXPECT_EQ(state["writes"], writes);
 
-    // The same state from every kind of run, quiet or not.
+    // The same state from every kind of run, quiet or not. With "-" it is
+    // all of standard output, and what the run prints besides goes to
+    // standard error.
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{"--state", "-"}, {"--quiet", "--state", "-"}, {"--quiet", "--no-wait", "--state=-"},
           {"-p2", "--state", "-"}}) {
         const RunResult r = zorvi(kCountdown, options);
-        EXPECT_EQ(lastLineJson(r.out), state) << options[0];
+        EXPECT_EQ(r.out, state.dump() + "\n") << options[0];
+        EXPECT_EQ(r.status, 0) << options[0];
     }
+    EXPECT_EQ(zorvi(kCountdown, {"--state", "-"}).err, traced.out);
     const RunResult quiet = zorvi(kCountdown, {"--quiet", "--state", "-"});
-    EXPECT_EQ(quiet.out, kStopEnd + state.dump() + "\n");
+    EXPECT_EQ(quiet.err, kStopEnd);
 
-    // The other two ends; the JSON starts a line of its own after
-    // "ERROR ejecucion".
+    // The other two ends; "ERROR ejecucion" ends its line on standard error.
     const RunResult gap = zorvi(fixturePath("simulator/gap_two_byte.bin"), {"--quiet", "--state", "-"});
     EXPECT_EQ(gap.status, 1);
-    EXPECT_EQ(gap.out.rfind("ERROR ejecucion\n{", 0), 0u) << gap.out.substr(0, 40);
-    EXPECT_EQ(lastLineJson(gap.out)["end"], "unimplemented");
+    EXPECT_EQ(gap.err, "ERROR ejecucion\n");
+    EXPECT_EQ(nlohmann::json::parse(gap.out)["end"], "unimplemented");
     const RunResult limit = zorvi(kCountdown, {"--max-steps", "4", "--quiet", "--state", "-"});
-    const nlohmann::json limited = lastLineJson(limit.out);
+    EXPECT_EQ(limit.status, 2);
+    EXPECT_EQ(limit.err, "\n----STEP LIMIT 4 REACHED----\n");
+    const nlohmann::json limited = nlohmann::json::parse(limit.out);
     EXPECT_EQ(limited["end"], "limit");
     EXPECT_EQ(limited["steps"], 4);
     EXPECT_EQ(limited["registers"]["PC"], 2);  // the JNZ of cycle 4 went back
@@ -275,6 +308,11 @@ TEST(ZorviOptions, BadValuesAreRefusedBeforeTheRun) {
         {{"--reg", "R0=256"}, "ERROR --reg: 'R0=256' is not R=V with R one of R0, R1, R2, R3, SP and V from 0 to 255\n"},
         {{"--reg", "R0"}, "ERROR --reg: 'R0' is not R=V with R one of R0, R1, R2, R3, SP and V from 0 to 255\n"},
         {{"--reg"}, "ERROR --reg needs a value\n"},
+        {{"--flag", "C"}, "ERROR --flag: 'C' is not F=B with F one of S, Z, C and B 0 or 1\n"},
+        {{"--flag", "X=1"}, "ERROR --flag: 'X=1' is not F=B with F one of S, Z, C and B 0 or 1\n"},
+        {{"--flag", "Z=2"}, "ERROR --flag: 'Z=2' is not F=B with F one of S, Z, C and B 0 or 1\n"},
+        {{"--flag", "S=01"}, "ERROR --flag: 'S=01' is not F=B with F one of S, Z, C and B 0 or 1\n"},
+        {{"--flag"}, "ERROR --flag needs a value\n"},
         {{"--port", "10=1"}, "ERROR --port: '10=1' is not P=V with a port P from 0 to 9 and V from 0 to 255\n"},
         {{"--port", "1=2,3"}, "ERROR --port: '1=2,3' is not P=V with a port P from 0 to 9 and V from 0 to 255\n"},
         {{"--port", "1=-2"}, "ERROR --port: '1=-2' is not P=V with a port P from 0 to 9 and V from 0 to 255\n"},
