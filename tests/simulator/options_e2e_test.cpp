@@ -10,10 +10,11 @@
 
 #include "run_program.h"
 
+using testsupport::bytesOf;
 using testsupport::fixturePath;
 using testsupport::readFile;
 using testsupport::RunResult;
-using testsupport::runProgram;
+using testsupport::runIn;
 using testsupport::TempDir;
 
 namespace {
@@ -21,17 +22,11 @@ namespace {
 const std::string kZorvi = ZORVI_BIN;
 const std::string kStopEnd = "\n----STOP----\n";
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string image;
-    for (int v : values) image += static_cast<char>(v);
-    return image;
-}
-
 // MOV 5,R0; OUT R0,(0); DEC R0; JNZ 2; STOP: writes 5, 4, 3, 2, 1 to port 0
 // in cycles 2, 5, 8, 11 and 14, and stops in cycle 17.
 const std::string kCountdown = fixturePath("simulator/countdown.bin");
 // IN (3),R0 three times, summed into R1; OUT R1 to port 0; STOP.
-const std::string kSumOfInputs = bytes({205, 3, 1, 205, 3, 65, 205, 3, 65, 4, 206, 0, 170});
+const std::string kSumOfInputs = bytesOf({205, 3, 1, 205, 3, 65, 205, 3, 65, 4, 206, 0, 170});
 
 struct Images {
     TempDir dir;
@@ -55,19 +50,13 @@ nlohmann::json lastLineJson(const std::string& out) {
     return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1));
 }
 
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 // The limit counts instruction cycles, the one that meets STOP or a code
 // that is no instruction included.
 TEST(ZorviOptions, MaxStepsEndsWithStatusTwoAndALine) {
     Images images;
-    const std::string loop = images.write("loop.bin", bytes({193, 0}));     // JMP 0
-    const std::string two = images.write("two.bin", bytes({208, 1, 170}));  // MOV 1,R0; STOP
-    const std::string gap = images.write("gap.bin", bytes({208, 1, 80}));   // MOV 1,R0; code 80
+    const std::string loop = images.write("loop.bin", bytesOf({193, 0}));     // JMP 0
+    const std::string two = images.write("two.bin", bytesOf({208, 1, 170}));  // MOV 1,R0; STOP
+    const std::string gap = images.write("gap.bin", bytesOf({208, 1, 80}));   // MOV 1,R0; code 80
     struct Row {
         std::string image;
         std::vector<std::string> options;
@@ -89,7 +78,7 @@ TEST(ZorviOptions, MaxStepsEndsWithStatusTwoAndALine) {
         EXPECT_EQ(r.status, row.status);
         ASSERT_GE(r.out.size(), row.end.size());
         EXPECT_EQ(r.out.substr(r.out.size() - row.end.size()), row.end);
-        EXPECT_EQ(count(r.out, "OP="), row.traces);
+        EXPECT_EQ(testsupport::countOf(r.out, "OP="), row.traces);
     }
     // In a quiet run the limit line is all there is.
     const RunResult quiet = zorvi(loop, {"--quiet", "--no-wait", "--max-steps", "1000000"});
@@ -124,12 +113,12 @@ TEST(ZorviOptions, QuietPrintsOnlyTheEnd) {
 TEST(ZorviOptions, NoWaitDropsEveryPause) {
     Images images;
     // MOV 200,R1; WAIT 255; NOP; DEC R1; JNZ 2; STOP
-    const std::string waits = images.write("waits.bin", bytes({209, 200, 220, 255, 169, 181, 195, 2, 170}));
+    const std::string waits = images.write("waits.bin", bytesOf({209, 200, 220, 255, 169, 181, 195, 2, 170}));
     const RunResult plain = zorvi(waits, {"--no-wait"});
     const RunResult slow = zorvi(waits, {"-t", "100000", "--no-wait"});
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(slow.out, "time=100000\n" + plain.out);
-    EXPECT_EQ(count(plain.out, "WAIT 255"), 200u);
+    EXPECT_EQ(testsupport::countOf(plain.out, "WAIT 255"), 200u);
     EXPECT_EQ(zorvi(waits, {"--quiet", "--no-wait", "-t", "100000"}).out, kStopEnd);
 }
 
@@ -160,7 +149,7 @@ TEST(ZorviOptions, PresetsShowInTheFirstDisplay) {
 TEST(ZorviOptions, FlagsAreSetBeforeTheFirstInstruction) {
     Images images;
     // JC 4; STOP; at 4: MOV 1,R0; STOP
-    const std::string jumpIfCarry = images.write("jc.bin", bytes({196, 4, 170, 0, 208, 1, 170}));
+    const std::string jumpIfCarry = images.write("jc.bin", bytesOf({196, 4, 170, 0, 208, 1, 170}));
     struct Row {
         std::vector<std::string> options;
         std::string flags;  // as the first display shows them
@@ -189,7 +178,7 @@ TEST(ZorviOptions, InputsAreReadByIn) {
     Images images;
     const std::string sum = images.write("sum.bin", kSumOfInputs);
     // MOV 4,R1; IN (R1)->R0; MOV R0,R2; IN (R1)->R0; STOP
-    const std::string viaR1 = images.write("r1.bin", bytes({209, 4, 174, 2, 174, 170}));
+    const std::string viaR1 = images.write("r1.bin", bytesOf({209, 4, 174, 2, 174, 170}));
     struct Row {
         std::string image;
         std::vector<std::string> options;
@@ -272,7 +261,7 @@ TEST(ZorviOptions, StateKeepsEveryWriteOfALongRun) {
     // MOV 40,R3; #A INC R2; MOV R2,R0; OUT R0,(9); JNZ #A; DEC R3; JNZ #A; STOP
     // 40 rounds of 256 writes of 1, 2, ..., 255, 0 to port 9.
     const std::string writer =
-        images.write("writer.bin", bytes({211, 40, 178, 8, 206, 9, 195, 2, 183, 195, 2, 170}));
+        images.write("writer.bin", bytesOf({211, 40, 178, 8, 206, 9, 195, 2, 183, 195, 2, 170}));
     const RunResult r = zorvi(writer, {"--quiet", "--no-wait", "--state", "-"});
     ASSERT_EQ(r.status, 0);
     const nlohmann::json state = lastLineJson(r.out);
@@ -350,9 +339,7 @@ TEST(ZorviOptions, OtherWordsStayIgnored) {
     EXPECT_EQ(zorvi(kCountdown, {"--frobnicate", "--quiet=yes", "-quiet"}).out, plain);
     TempDir dir;
     testsupport::writeFile(dir.file("--quiet"), readFile(kCountdown));
-    testsupport::RunOptions inDir;
-    inDir.cwd = dir.path();
-    const RunResult named = runProgram(kZorvi, {"--quiet"}, inDir);
+    const RunResult named = runIn(dir, kZorvi, {"--quiet"});
     EXPECT_EQ(named.out, plain);
     EXPECT_EQ(named.status, 0);
 }

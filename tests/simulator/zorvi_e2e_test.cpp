@@ -146,12 +146,6 @@ std::string clearBeforeDisplays(const std::string& plain, const std::string& dis
     return expected;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 const std::string kHome = "\x1b[<1>;<1>H";
 
 // The screen is cleared before each display while the trace text of the
@@ -189,7 +183,7 @@ TEST(ZorviScreen, ClearRunsOnceAndBothOfItsStreamsAreReplayed) {
         const std::string expected =
             clearBeforeDisplays(readFile(fixturePath(std::string("simulator/") + row.plain)), row.mark, "<C>");
         EXPECT_EQ(result.out, expected) << row.option;
-        const std::size_t clears = occurrences(expected, "<C>");
+        const std::size_t clears = testsupport::countOf(expected, "<C>");
         EXPECT_GT(clears, 1u) << row.option;
         std::string complaints;
         for (std::size_t k = 0; k < clears; ++k) complaints += "no tty\n";
@@ -203,9 +197,9 @@ TEST(ZorviScreen, ClearRunsOnceAndBothOfItsStreamsAreReplayed) {
 TEST(ZorviScreen, MissingTermComplaintOncePerClearing) {
     auto result = runProgram(kZorvi, {fixturePath("simulator/countdown.bin"), "-p2"}, withoutTerm());
     EXPECT_EQ(result.out, readFile(fixturePath("simulator/countdown_p2.out")));
-    const std::size_t displays = occurrences(result.out, kHome);
+    const std::size_t displays = testsupport::countOf(result.out, kHome);
     ASSERT_GT(displays, 1u);
-    EXPECT_EQ(occurrences(result.err, "TERM environment variable not set.\n"), displays);
+    EXPECT_EQ(testsupport::countOf(result.err, "TERM environment variable not set.\n"), displays);
 }
 
 // An empty image executes MOV R0,R0 everywhere and never ends; read a fixed
