@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "cli_messages.h"
+#include "same_file.h"
 #include "standard_output.h"
 #include "state_json.h"
 #include "write_all.h"
@@ -338,17 +341,35 @@ int exitStatus(RunEnd end) {
     return exit_status::kFailure;
 }
 
-bool writeFile(std::FILE* file, const std::string& text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+// Streams the final state into the descriptor `fd`; false with the ERROR
+// line in the run's output when it could not all be written or kept.
+bool putState(SimulatorRun& run, RunEnd end, int fd, const std::string& name) {
+    std::unique_ptr<Output> sink(new Output);
+    sink->drain = writeToDescriptor;
+    sink->context = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd));
+    const bool complete = writeStateJson(run, end, *sink);
+    flushOutput(*sink);
+    if (sink->failed) {
+        putText(run.out, ("ERROR --state: cannot write " + name + "\n").c_str());
+        return false;
+    }
+    if (!complete) {
+        putText(run.out, "ERROR --state: the port writes could not all be kept (temporary file)\n");
+        return false;
+    }
+    return true;
 }
 
 // Options read, image loaded: the run itself.
-int runWithOptions(SimulatorRun& run, const Options& o) {
-    std::FILE* stateFile = nullptr;
+int runWithOptions(SimulatorRun& run, const Options& o, const char* image) {
+    int stateFd = -1;
+    if (o.wantState && o.statePath != "-" && sameFile(o.statePath.c_str(), image)) {
+        putText(run.out, ("ERROR --state: '" + o.statePath + "' is the image; it is not written over\n").c_str());
+        return exit_status::kFailure;
+    }
     if (o.wantState && o.statePath != "-") {
-        stateFile = std::fopen(o.statePath.c_str(), "w");
-        if (stateFile == nullptr) {
+        stateFd = ::open(o.statePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (stateFd < 0) {
             putText(run.out, ("ERROR --state: cannot open '" + o.statePath + "' for writing\n").c_str());
             return exit_status::kFailure;
         }
@@ -367,7 +388,7 @@ int runWithOptions(SimulatorRun& run, const Options& o) {
     run.logWrites = o.wantState;
     // With the state on standard output, everything else the run prints
     // goes to standard error, so that standard output is the JSON alone.
-    if (o.wantState && stateFile == nullptr) useStandardErrorForRun(run);
+    if (o.wantState && stateFd < 0) useStandardErrorForRun(run);
     if (anyInput) run.inputs = &inputs;
     if (!run.quiet) putTimeLines(run.out, o);
     // Clear takes about as long to start as a million instructions take to
@@ -386,28 +407,20 @@ int runWithOptions(SimulatorRun& run, const Options& o) {
     }
     int status = exitStatus(end);
     if (o.wantState && end != RunEnd::kOutputFailed) {
-        std::string json;
-        const bool complete = writeStateJson(run, end, json);
-        if (stateFile == nullptr) {
+        if (stateFd < 0) {
             // The end text ends its line on standard error; the JSON is all
             // of standard output.
             if (end == RunEnd::kUnimplemented) putChar(run.out, '\n');
             flushOutput(run.out);
-            if (!writeAll(STDOUT_FILENO, json.data(), json.size())) {
-                putText(run.out, "ERROR --state: cannot write standard output\n");
-                status = exit_status::kFailure;
-            }
-        } else if (!writeFile(stateFile, json)) {
-            putText(run.out, ("ERROR --state: cannot write '" + o.statePath + "'\n").c_str());
-            status = exit_status::kFailure;
-        }
-        stateFile = nullptr;
-        if (!complete) {
-            putText(run.out, "ERROR --state: the port writes could not all be kept (temporary file)\n");
+            if (!putState(run, end, STDOUT_FILENO, "standard output")) status = exit_status::kFailure;
+        } else if (!putState(run, end, stateFd, "'" + o.statePath + "'")) {
             status = exit_status::kFailure;
         }
     }
-    if (stateFile != nullptr) std::fclose(stateFile);
+    if (stateFd >= 0 && ::close(stateFd) != 0 && status != exit_status::kFailure) {
+        putText(run.out, ("ERROR --state: cannot write '" + o.statePath + "'\n").c_str());
+        status = exit_status::kFailure;
+    }
     return status;
 }
 
@@ -438,7 +451,7 @@ int runSimulator(SimulatorRun& run, int argc, const char* const* argv) {
             putText(run.out, error.c_str());
             status = exit_status::kFailure;
         } else {
-            status = runWithOptions(run, o);
+            status = runWithOptions(run, o, argv[1]);
         }
     }
     flushOutput(run.out);

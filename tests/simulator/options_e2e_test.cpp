@@ -3,6 +3,8 @@
 // refusal of bad values before anything runs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -15,6 +17,7 @@ using testsupport::fixturePath;
 using testsupport::readFile;
 using testsupport::RunResult;
 using testsupport::runIn;
+using testsupport::runProgram;
 using testsupport::TempDir;
 
 namespace {
@@ -276,6 +279,45 @@ TEST(ZorviOptions, StateKeepsEveryWriteOfALongRun) {
     EXPECT_LT(writes[0]["step"], writes[1]["step"]);
     // After the last write: JNZ, DEC R3, JNZ and STOP.
     EXPECT_EQ(writes.back()["step"].get<long long>() + 4, state["steps"].get<long long>());
+}
+
+// The JSON is written as the writes are read back, never held whole: two
+// million writes stay within a 40 MB address space (the whole JSON is about
+// 70 MB), to the last write.
+TEST(ZorviOptions, StateOfMillionsOfWritesInFlatMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit";
+#endif
+#endif
+    Images images;
+    const std::string writer = images.write("w.bin", bytesOf({206, 9, 193, 0}));  // #A OUT R0,(9); JMP #A
+    const RunResult r = runProgram(
+        "/bin/sh",
+        {"-c", "ulimit -v 40000 || exit 99; { \"$0\" \"$@\"; echo \"status $?\" >&2; } | tail -c 39", kZorvi,
+         writer, "--quiet", "--no-wait", "--max-steps", "4000000", "--state", "-"});
+    EXPECT_EQ(r.err, "\n----STEP LIMIT 4000000 REACHED----\nstatus 2\n");
+    EXPECT_EQ(r.out, ",{\"port\":9,\"step\":3999999,\"value\":0}]}\n");
+}
+
+// --state never writes over the image, by whatever name; a copy of it is
+// another file and is written.
+TEST(ZorviOptions, StateThatIsTheImageIsRefused) {
+    Images images;
+    const std::string image = images.write("p.bin", bytesOf({208, 5, 170}));
+    const std::string hardLink = images.dir.file("hard.bin");
+    ASSERT_EQ(::link(image.c_str(), hardLink.c_str()), 0);
+    const RunResult r = zorvi(image, {"--state", hardLink});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "ERROR --state: '" + hardLink + "' is the image; it is not written over\n");
+    EXPECT_EQ(readFile(image), bytesOf({208, 5, 170}));
+
+    const std::string copy = images.write("copy.bin", bytesOf({208, 5, 170}));
+    const RunResult overCopy = zorvi(image, {"--quiet", "--state", copy});
+    EXPECT_EQ(overCopy.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(readFile(copy))["registers"]["R0"], 5);
 }
 
 // A bad value is refused with one ERROR line and status 255 before anything
