@@ -281,6 +281,27 @@ TEST(ZorviOptions, StateKeepsEveryWriteOfALongRun) {
     EXPECT_EQ(writes.back()["step"].get<long long>() + 4, state["steps"].get<long long>());
 }
 
+// Without a usable temporary directory nothing is lost either: the writes
+// wait in a file in memory instead.
+TEST(ZorviOptions, StateKeepsEveryWriteWithoutATemporaryDirectory) {
+    Images images;
+    // 40 rounds of 256 writes to port 9, as above.
+    const std::string writer =
+        images.write("writer.bin", bytesOf({211, 40, 178, 8, 206, 9, 195, 2, 183, 195, 2, 170}));
+    for (const char* tmpdir : {"TMPDIR=/nonexistent/dir", "TMPDIR=/dev/null"}) {
+        SCOPED_TRACE(tmpdir);
+        testsupport::RunOptions options;
+        options.env = {tmpdir};
+        const RunResult r = runProgram(kZorvi, {writer, "--quiet", "--no-wait", "--state", "-"}, options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, kStopEnd);
+        const nlohmann::json writes = nlohmann::json::parse(r.out)["writes"];
+        ASSERT_EQ(writes.size(), 40u * 256u);
+        EXPECT_EQ(writes[0]["value"], 1);
+        EXPECT_EQ(writes[5000]["value"], 5001 % 256);
+    }
+}
+
 // The JSON is written as the writes are read back, never held whole: two
 // million writes stay within a 40 MB address space (the whole JSON is about
 // 70 MB), to the last write.
