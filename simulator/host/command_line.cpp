@@ -44,6 +44,8 @@ const char kHelpText[] =
     "  --state FILE        write the final state as JSON to FILE; with -, standard\n"
     "                      output holds the JSON alone and the rest goes to\n"
     "                      standard error\n"
+    "  --coverage          the state also counts the instruction cycles run at\n"
+    "                      each address (\"executed\")\n"
     "\n"
     "Exit status:\n"
     "  0    the program reached STOP (also for --help and --version)\n"
@@ -250,6 +252,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             o.quiet = true;
         } else if (option == "--no-wait" && eq == std::string::npos) {
             o.noWait = true;
+        } else if (option == "--coverage" && eq == std::string::npos) {
+            o.coverage = true;
         } else if (takesValue(option)) {
             std::string value;
             if (eq != std::string::npos) {
@@ -312,6 +316,7 @@ constexpr OptionSpec kOptions[] = {
     {"-p2", false},
     {"--quiet", false},
     {"--no-wait", false},
+    {"--coverage", false},
     {"--max-steps", true, true},
     {"--reg", true, true},
     {"--flag", true, true},
@@ -386,6 +391,7 @@ int runWithOptions(SimulatorRun& run, const Options& o, const char* image) {
     run.quiet = o.quiet;
     run.noWait = o.noWait;
     run.logWrites = o.wantState;
+    run.countExecuted = o.wantState && o.coverage;
     // With the state on standard output, everything else the run prints
     // goes to standard error, so that standard output is the JSON alone.
     if (o.wantState && stateFd < 0) useStandardErrorForRun(run);

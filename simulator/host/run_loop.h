@@ -34,6 +34,8 @@ struct SimulatorRun {
     bool logWrites = false;        // keep every write to ports 0 to 9 in `writes`
     PortWriteLog writes;
     unsigned long long steps = 0;  // instruction cycles run, the one that met STOP or a non-instruction included
+    bool countExecuted = false;    // --coverage: count in `executed` the cycles begun at each address
+    std::uint64_t executed[kMemorySize];  // set to zero by startRun when counted; they add up to `steps`
 };
 
 // A value put into the machine after the start clears R0 to R3 and before

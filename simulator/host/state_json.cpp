@@ -36,6 +36,10 @@ bool writeStateJson(const SimulatorRun& run, RunEnd end, Output& sink) {
     for (std::uint8_t v : cpu.puertos) state["ports"].push_back(v);
     state["memory"] = nlohmann::json::array();
     for (std::uint8_t v : cpu.memoria) state["memory"].push_back(v);
+    if (run.countExecuted) {
+        state["executed"] = nlohmann::json::array();
+        for (std::uint64_t n : run.executed) state["executed"].push_back(n);
+    }
     std::string head = state.dump();
     head.pop_back();  // the closing brace
     putBytes(sink, head.data(), head.size());

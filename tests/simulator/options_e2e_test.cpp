@@ -257,6 +257,52 @@ TEST(ZorviOptions, StateIsTheFinalMachineAsJson) {
     EXPECT_EQ(limited["writes"], nlohmann::json::array({{{"step", 2}, {"port", 0}, {"value", 5}}}));
 }
 
+// --coverage counts the instruction cycles begun at each address, in every
+// kind of run, the last cycle included; the rest of the state is the one
+// without the option, which writes no "executed".
+TEST(ZorviOptions, CoverageCountsTheCyclesAtEachAddress) {
+    auto counts = [](std::initializer_list<std::pair<int, int>> atAddress) {
+        std::vector<unsigned long long> executed(256, 0);
+        for (const auto& [address, n] : atAddress) executed[address] = n;
+        return executed;
+    };
+    // MOV 5,R0 at 0; OUT at 2, DEC at 4, JNZ at 5 five times; STOP at 7.
+    const auto whole = counts({{0, 1}, {2, 5}, {4, 5}, {5, 5}, {7, 1}});
+    struct Row {
+        std::string image;
+        std::vector<std::string> options;
+        std::vector<unsigned long long> executed;
+    } rows[] = {
+        {kCountdown, {"--quiet", "--no-wait"}, whole},
+        {kCountdown, {"--quiet", "-t", "1"}, whole},  // the trace loop without output
+        {kCountdown, {}, whole},
+        {kCountdown, {"-p2"}, whole},
+        {kCountdown, {"--quiet", "--max-steps", "4"}, counts({{0, 1}, {2, 1}, {4, 1}, {5, 1}})},
+        {kCountdown, {"--max-steps", "0"}, counts({})},
+        // MOV 1,R0; code 221 with its operand: the cycle that meets it
+        // counts at its address.
+        {fixturePath("simulator/gap_two_byte.bin"), {"--quiet"}, counts({{0, 1}, {2, 1}})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.image + " " + ::testing::PrintToString(row.options));
+        std::vector<std::string> options = row.options;
+        options.insert(options.end(), {"--state", "-"});
+        const RunResult plain = zorvi(row.image, options);
+        options.push_back("--coverage");
+        const RunResult counted = zorvi(row.image, options);
+        EXPECT_EQ(counted.status, plain.status);
+        EXPECT_EQ(counted.err, plain.err);
+        nlohmann::json state = nlohmann::json::parse(counted.out);
+        EXPECT_EQ(state["executed"].get<std::vector<unsigned long long>>(), row.executed);
+        unsigned long long sum = 0;
+        for (unsigned long long n : row.executed) sum += n;
+        EXPECT_EQ(state["steps"], sum);
+        state.erase("executed");
+        EXPECT_EQ(state, nlohmann::json::parse(plain.out));
+        EXPECT_FALSE(testsupport::contains(plain.out, "executed"));
+    }
+}
+
 // More writes than the log keeps in memory at once (4,096): the rest wait
 // in a temporary file and come back in order.
 TEST(ZorviOptions, StateKeepsEveryWriteOfALongRun) {
