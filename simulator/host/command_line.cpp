@@ -33,7 +33,8 @@ const char kHelpText[] =
     "  -p2                 show registers and ports only after a port write\n"
     "\n"
     "For scripts (after IMAGE; V is a value from 0 to 255):\n"
-    "  --max-steps N       run at most N instruction cycles (exit status 2)\n"
+    "  --max-steps N       run at most N instruction cycles (exit status 2); 0 runs\n"
+    "                      none, and none (the word) sets no limit, the default\n"
     "  --quiet             no banner, trace or display; only the end of the run\n"
     "  --no-wait           -t, WAIT and NOP do not pause\n"
     "  --reg R=V           set R0, R1, R2, R3 or SP before the first instruction\n"
@@ -153,11 +154,14 @@ bool readLongOption(const std::string& option, const std::string& value, Options
     std::string key, rest;
     if (option == "--max-steps") {
         unsigned long long n;
-        if (!readNumber(value, static_cast<unsigned long long>(LLONG_MAX), n)) {
-            error = badValue(option, value, "a number of instruction cycles (0 or more)");
+        if (value == "none") {
+            o.maxSteps = -1;
+        } else if (!readNumber(value, static_cast<unsigned long long>(LLONG_MAX), n)) {
+            error = badValue(option, value, "a number of instruction cycles (0 or more) or none");
             return false;
+        } else {
+            o.maxSteps = static_cast<long long>(n);
         }
-        o.maxSteps = static_cast<long long>(n);
     } else if (option == "--reg") {
         std::uint8_t v;
         int r = -1;

@@ -74,6 +74,9 @@ TEST(ZorviOptions, MaxStepsEndsWithStatusTwoAndALine) {
         {two, {"--max-steps", "2"}, 0, kStopEnd, 1},
         {gap, {"--max-steps", "2"}, 1, "No implementada\nERROR ejecucion", 2},
         {two, {"--max-steps", "5", "--max-steps", "1"}, 2, "\n----STEP LIMIT 1 REACHED----\n", 1},
+        // "none" is no limit, also after a limit; a limit after it counts.
+        {two, {"--max-steps", "1", "--max-steps", "none"}, 0, kStopEnd, 1},
+        {two, {"--max-steps=none", "--max-steps", "1"}, 2, "\n----STEP LIMIT 1 REACHED----\n", 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.options[0] + " " + (row.options.size() > 1 ? row.options[1] : ""));
@@ -397,10 +400,11 @@ TEST(ZorviOptions, BadValuesAreRefusedBeforeTheRun) {
         std::string error;
     } rows[] = {
         {{"--max-steps"}, "ERROR --max-steps needs a value\n"},
-        {{"--max-steps", "-1"}, "ERROR --max-steps: '-1' is not a number of instruction cycles (0 or more)\n"},
-        {{"--max-steps", "12x"}, "ERROR --max-steps: '12x' is not a number of instruction cycles (0 or more)\n"},
+        {{"--max-steps", "-1"}, "ERROR --max-steps: '-1' is not a number of instruction cycles (0 or more) or none\n"},
+        {{"--max-steps", "12x"}, "ERROR --max-steps: '12x' is not a number of instruction cycles (0 or more) or none\n"},
+        {{"--max-steps", "None"}, "ERROR --max-steps: 'None' is not a number of instruction cycles (0 or more) or none\n"},
         {{"--max-steps", "99999999999999999999"},
-         "ERROR --max-steps: '99999999999999999999' is not a number of instruction cycles (0 or more)\n"},
+         "ERROR --max-steps: '99999999999999999999' is not a number of instruction cycles (0 or more) or none\n"},
         {{"--reg", "R4=1"}, "ERROR --reg: 'R4=1' is not R=V with R one of R0, R1, R2, R3, SP and V from 0 to 255\n"},
         {{"--reg", "PC=1"}, "ERROR --reg: 'PC=1' is not R=V with R one of R0, R1, R2, R3, SP and V from 0 to 255\n"},
         {{"--reg", "R0=256"}, "ERROR --reg: 'R0=256' is not R=V with R one of R0, R1, R2, R3, SP and V from 0 to 255\n"},
