@@ -152,7 +152,11 @@ max_steps = 4
 
 struct FailureRow {
     const char* expect;
-    Failure failure;
+    struct {
+        const char* what;
+        const char* expected;
+        const char* came;
+    } failure;
 };
 
 TEST(Grading, EachUnmetExpectationSaysWhatWasExpectedAndWhatCame) {
