@@ -198,6 +198,11 @@ int packageGradescope(int argc, char** args) {
     if (const CasesError e = prepareExercise(read.exercise, reference, referenceIsImage, std::nullopt); !e.message.empty())
         return fail(formatCasesError(casesPath.string(), e).substr(std::strlen("ERROR ")));
 
+    for (const fs::path& input : {casesPath, fs::path(corrector)})
+        if (sameFile(output, input)) return fail("the zip " + output + " would overwrite the input " + input.string());
+    if (reference && sameFile(output, exerciseDir / files.back().first))
+        return fail("the zip " + output + " would overwrite the input " + (exerciseDir / files.back().first).string());
+
     std::string program;
     if (!readFile(corrector, program, error)) return fail("cannot read the corrector " + corrector + ": " + error);
     const bool isStatic = staticallyLinked(program);
@@ -207,10 +212,6 @@ int packageGradescope(int argc, char** args) {
                      "build the static one (make static) and give it with --corrector\n",
                      corrector == "/proc/self/exe" ? "this zorviCorrector" : corrector.c_str());
 
-    for (const fs::path& input : {casesPath, fs::path(corrector)})
-        if (sameFile(output, input)) return fail("the zip " + output + " would overwrite the input " + input.string());
-    if (reference && sameFile(output, exerciseDir / files.back().first))
-        return fail("the zip " + output + " would overwrite the input " + (exerciseDir / files.back().first).string());
 
     Staging staging;
     if (staging.path.empty()) return fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platforms.h"
 #include "report.h"
@@ -101,8 +102,13 @@ std::vector<std::string> reproduceLines(const SubmissionResult& submission, cons
     if (c.reproduce.empty()) return {};
     const std::string image = imageName(submission.name);
     std::vector<std::string> lines;
-    if (!isImage(submission.name))
-        lines.push_back(displayText("zorviEnsamblador " + baseName(submission.name) + " -o " + image));
+    if (!isImage(submission.name)) {
+        // The assembly's words, quoted for the shell as zorvi's are.
+        CaseResult assembly;
+        assembly.reproduce = {"-o", image};
+        lines.push_back(displayText("zorviEnsamblador" +
+                                    reproduceCommand(assembly, baseName(submission.name)).substr(std::strlen("zorvi"))));
+    }
     lines.push_back(displayText(reproduceCommand(c, image)));
     return lines;
 }
