@@ -396,9 +396,15 @@ void readExpectations(const toml::node& node, Expectations& expect) {
     }
 }
 
+std::uint64_t seedValue(const toml::node& node) {
+    const std::int64_t v = integer(node, "seed");
+    if (v < 0) fail(node.source(), "seed must be 0 or more");
+    return static_cast<std::uint64_t>(v);
+}
+
 Case readCase(const toml::node& node, const Exercise& exercise, bool& randomize) {
     const toml::table& table = asTable(node, "case");
-    onlyKeys(table, {"name", "description", "feedback", "visibility", "points", "partial", "randomize", "max_steps",
+    onlyKeys(table, {"name", "description", "feedback", "visibility", "points", "partial", "randomize", "seed", "max_steps",
                      "registers", "ports", "inputs", "memory", "expect"},
              "[[case]]");
     Case c;
@@ -411,6 +417,10 @@ Case readCase(const toml::node& node, const Exercise& exercise, bool& randomize)
     if (const toml::node* n = table.get("visibility")) c.visibility = visibilityValue(*n);
     if (const toml::node* n = table.get("partial")) c.partial = boolValue(*n, "partial");
     if (const toml::node* n = table.get("randomize")) randomize = boolValue(*n, "randomize");
+    if (const toml::node* n = table.get("seed")) {
+        c.randomSeed = seedValue(*n);
+        c.seedGiven = true;
+    }
     const toml::node* name = table.get("name");
     if (!name) fail(table.source(), "a case needs a name");
     const auto* text = name->as_string();
@@ -466,11 +476,7 @@ Generator readGenerator(const toml::node& node, const Exercise& exercise) {
     if (const toml::node* n = table.get("randomize")) g.randomize = boolValue(*n, "randomize");
     if (const toml::node* n = table.get("count")) g.count = static_cast<int>(rangeValue(*n, "count", 1, kMaxGenerated).low);
     if (const toml::node* n = table.get("points")) g.points = pointsValue(*n);
-    if (const toml::node* n = table.get("seed")) {
-        const std::int64_t v = integer(*n, "seed");
-        if (v < 0) fail(n->source(), "seed must be 0 or more");
-        g.seed = static_cast<std::uint64_t>(v);
-    }
+    if (const toml::node* n = table.get("seed")) g.seed = seedValue(*n);
     if (const toml::node* n = table.get("max_steps")) g.maxSteps = stepLimit(*n, "max_steps");
     if (const toml::node* regs = table.get("registers")) {
         std::set<int> seen;
@@ -567,7 +573,8 @@ Exercise readExercise(const toml::table& root, std::string_view sourceName) {
             bool randomize = false;
             Case c = readCase(node, exercise, randomize);
             c.number = std::to_string(i + 1);
-            if (randomize) c.randomSeed = 0;  // given its value by prepareExercise
+            if (!randomize) c.randomSeed.reset(), c.seedGiven = false;
+            else if (!c.randomSeed) c.randomSeed = 0;  // given its value by prepareExercise
             if (!names.insert(c.name).second) fail(node.as_table()->get("name")->source(), "two cases are called " + quoted(c.name));
             exercise.cases.push_back(std::move(c));
         }

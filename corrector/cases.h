@@ -103,8 +103,9 @@ struct Case {
     Visibility visibility = Visibility::kVisible;
     bool partial = false;     // each expectation key scores its share of the points
     // A random start: R0 to R3, the flags and every memory byte that neither
-    // the image nor the presets set come from this seed.
+    // the image nor the presets set come from this seed (below 2^63).
     std::optional<std::uint64_t> randomSeed;
+    bool seedGiven = false;  // the cases file sets the seed ([[case]] seed): only --seed replaces it
     double points = 1;
     std::uint64_t maxSteps = kDefaultMaxSteps;  // the step limit of the run
     Presets presets;

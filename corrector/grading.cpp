@@ -75,9 +75,9 @@ void applyPresets(const Presets& presets, ProcessorState& cpu) {
 
 std::string byteText(std::uint8_t v) { return std::to_string(v); }
 
-// "[1, 2, 3]", "none"; a list longer than kListShown shows that many values
-// and then how many there are: "[1, 2, ..., 32, ...] (40 writes)".
-std::string listText(const std::vector<std::uint8_t>& values, std::size_t count, const char* unit) {
+}  // namespace
+
+std::string valuesText(const std::vector<std::uint8_t>& values, std::size_t count, const char* unit) {
     if (count == 0) return "none";
     std::string text = "[";
     const std::size_t shown = std::min(values.size(), kListShown);
@@ -86,6 +86,8 @@ std::string listText(const std::vector<std::uint8_t>& values, std::size_t count,
     else text += "]";
     return text;
 }
+
+namespace {
 
 std::string endText(const RunOutcome& run) {
     const std::string steps = std::to_string(run.steps) + (run.steps == 1 ? " step" : " steps");
@@ -200,7 +202,7 @@ RunOutcome runCase(const Case& c, const std::uint8_t* image, std::size_t size, c
     // that the loop itself never allocates.
     std::size_t keep[kPortCount] = {};
     for (int p = 0; p < kPortCount; ++p) {
-        if (c.expect.writes[p]) keep[p] = c.expect.writes[p]->size() + 1;
+        if (c.expect.writes[p]) keep[p] = std::max(c.expect.writes[p]->size() + 1, kListShown);
         keep[p] = std::max(keep[p], options.keepAllWrites);
         if (keep[p]) run.writes[p].values.reserve(std::min<std::size_t>(keep[p], 4096));
     }
@@ -274,7 +276,7 @@ CaseResult checkCase(const Case& c, const RunOutcome& run) {
         const std::vector<std::uint8_t>& expected = *e.writes[p];
         const PortWrites& came = run.writes[p];
         check(came.count == expected.size() && came.values == expected, "writes to port " + std::to_string(p),
-              listText(expected, expected.size(), "writes"), listText(came.values, came.count, "writes"));
+              valuesText(expected, expected.size(), "writes"), valuesText(came.values, came.count, "writes"));
     }
     key = "reads";
     for (int p = 0; p < kPortCount; ++p)
@@ -291,7 +293,7 @@ CaseResult checkCase(const Case& c, const RunOutcome& run) {
             continue;
         }
         check(false, "memory " + byteText(block.address) + " to " + std::to_string(block.address + n - 1),
-              listText(block.bytes, n, "bytes"), listText(came, n, "bytes"));
+              valuesText(block.bytes, n, "bytes"), valuesText(came, n, "bytes"));
     }
     key = "steps";
     if (e.maxSteps)

@@ -98,6 +98,10 @@ struct CaseResult {
     std::vector<std::string> reproduce;
 };
 
+// "[1, 2, 3]", or "none" when `count` is 0; beyond kListShown values, that
+// many and then the count: "[1, 2, ..., 32, ...] (40 writes)".
+std::string valuesText(const std::vector<std::uint8_t>& values, std::size_t count, const char* unit);
+
 // The bytes of `memory` (256) at the addresses marked in `set`, as blocks of
 // consecutive addresses in address order.
 std::vector<MemoryBlock> markedBlocks(const std::uint8_t* memory, const bool* set);

@@ -14,6 +14,8 @@ namespace {
 // The most writes to one port that a reference run may leave as an expectation.
 constexpr std::size_t kMaxReferenceWrites = 65536;
 
+// Seeds of random starts are kept below 2^63, so that a cases file (whose
+// integers are signed 64-bit) can write every one of them.
 std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
     std::uint64_t z = a ^ (b * 0x9E3779B97F4A7C15ull) ^ 0xD1B54A32D192ED03ull;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -119,7 +121,7 @@ Case drawCase(const Generator& g, int gi, int k, std::uint64_t seed) {
     c.maxSteps = g.maxSteps;
     c.line = g.line;
     std::uint64_t state = mix(seed, static_cast<std::uint64_t>(k));
-    if (g.randomize) c.randomSeed = mix(state, 0x52414E44ull);
+    if (g.randomize) c.randomSeed = mix(state, 0x52414E44ull) >> 1;
     std::uint8_t registers[4] = {};
     for (int r = 0; r < 4; ++r)
         if (g.registers[r]) c.presets.registers[r] = registers[r] = static_cast<std::uint8_t>(draw(state, *g.registers[r]));
@@ -167,7 +169,7 @@ CasesError prepareExercise(Exercise& exercise, std::optional<std::string_view> r
     if (exercise.prepared) return {};
     const std::uint64_t base = seed.value_or(0);
     for (std::size_t i = 0; i < exercise.cases.size(); ++i)
-        if (exercise.cases[i].randomSeed) exercise.cases[i].randomSeed = mix(base, i + 1);
+        if (exercise.cases[i].randomSeed && (seed || !exercise.cases[i].seedGiven)) exercise.cases[i].randomSeed = mix(base, i + 1) >> 1;
     if (!exercise.needsReference()) {
         exercise.prepared = true;
         return {};

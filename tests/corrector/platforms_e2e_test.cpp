@@ -207,9 +207,12 @@ TEST(GitHubClassroomRun, TheResultGoesToTheStepOutputAndTheStatusSaysWhetherAllP
     const RunResult printed =
         grade(dir, {kExercise + "cases.toml", kExercise + "solution.asm", "--github"}, {}, {"GITHUB_OUTPUT"});
     EXPECT_EQ(printed.status, 0);
-    const std::size_t at = printed.out.find("\nresult=");
+    // A line of its own, beside the console report.
+    std::size_t at = printed.out.rfind("result=", 0) == 0 ? 0 : printed.out.find("\nresult=");
     ASSERT_NE(at, std::string::npos) << printed.out;
-    EXPECT_EQ(json::parse(decodeBase64(printed.out.substr(at + 8)))["status"], "pass");
+    if (at > 0) ++at;
+    const std::size_t end = printed.out.find('\n', at);
+    EXPECT_EQ(json::parse(decodeBase64(printed.out.substr(at + 7, end - at - 7)))["status"], "pass");
 }
 
 TEST(MoodleRun, CodeRunnerAndVplOwnTheStandardOutput) {
