@@ -215,6 +215,41 @@ TEST(GitHubClassroomRun, TheResultGoesToTheStepOutputAndTheStatusSaysWhetherAllP
     EXPECT_EQ(json::parse(decodeBase64(printed.out.substr(at + 7, end - at - 7)))["status"], "pass");
 }
 
+// The grading step of examples/github-classroom/classroom.yml, run as the
+// workflow runs it in a repository laid out as the sample says.
+TEST(GitHubClassroomRun, TheSampleWorkflowsGradingStepWorks) {
+    const std::string workflow = readFile(std::string(ZORVI_EXAMPLES_DIR) + "/github-classroom/classroom.yml");
+    const std::size_t step = workflow.find("id: zorvi\n");
+    ASSERT_NE(step, std::string::npos);
+    const std::size_t run = workflow.find("run: |\n", step);
+    ASSERT_NE(run, std::string::npos);
+    std::string script;
+    for (std::size_t at = run + 7; at < workflow.size();) {
+        const std::size_t end = workflow.find('\n', at);
+        const std::string line = workflow.substr(at, end - at);
+        if (line.rfind("          ", 0) != 0) break;  // the block ends where its indentation does
+        script += line.substr(10) + "\n";
+        at = end + 1;
+    }
+    ASSERT_TRUE(contains(script, "--github")) << script;
+
+    TempDir dir;
+    makeDir(dir.file(".github"));
+    makeDir(dir.file(".github/zorvi"));
+    writeFile(dir.file(".github/zorvi/zorviCorrector"), readFile(ZORVI_CORRECTOR_BIN));
+    writeFile(dir.file(".github/zorvi/cases.toml"), readFile(kExercise + "cases.toml"));
+    writeFile(dir.file("answer.asm"), readFile(kExercise + "solution.asm"));
+    writeFile(dir.file("run.sh"), "set -e\n" + script);
+    RunOptions options;
+    options.cwd = dir.path();
+    options.env = {"GITHUB_OUTPUT=" + dir.file("out")};
+    const RunResult r = runProgram("/bin/sh", {"run.sh"}, options);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string output = readFile(dir.file("out"));
+    ASSERT_EQ(output.rfind("result=", 0), 0u) << output;
+    EXPECT_EQ(json::parse(decodeBase64(output.substr(7)))["status"], "pass");
+}
+
 TEST(MoodleRun, CodeRunnerAndVplOwnTheStandardOutput) {
     TempDir dir;
     const RunResult cr = grade(dir, {kExercise + "cases.toml", kExercise + "wrong_empty_table.asm", "--coderunner"});
