@@ -139,6 +139,8 @@ TEST(ManyReports, RefusedBeforeAnythingIsGraded) {
          "ERROR --coderunner and --vpl both write to the standard output: give one of them\n"},
         {{cases, solution, "--results-dir"}, "ERROR --results-dir needs a value\n"},
         {{cases, solution, "--results-dir", ""}, "ERROR --results-dir needs a folder, not an empty word\n"},
+        {{"pl/results/results.json", "--prairielearn=pl"},
+         "ERROR the report pl/results/results.json would overwrite the input pl/results/results.json\n"},
     };
     for (const RefusalRow& row : table) {
         std::string trace;
@@ -314,6 +316,33 @@ TEST(GradescopePackage, UnpackedAndRunItGradesTheSubmission) {
                              "zorvi 'Entrega de Ana (v2).bin' --quiet"))
             << results["tests"][1]["output"];
     }
+}
+
+// An exercise with a reference, generated cases, hidden ones and a
+// leaderboard: the reference goes into the zip beside the cases file.
+TEST(GradescopePackage, TheReferenceTravelsWithTheCases) {
+    const std::string exercise = std::string(ZORVI_EXAMPLES_DIR) + "/exercises/max_table/";
+    TempDir dir;
+    const RunResult made = grade(dir, {"package", "gradescope", exercise, "-o", "a.zip"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    makeDir(dir.file("source"));
+    makeDir(dir.file("submission"));
+    RunOptions in;
+    in.cwd = dir.file("source");
+    ASSERT_EQ(runProgram("/usr/bin/unzip", {"-q", dir.file("a.zip")}, in).status, 0);
+    EXPECT_EQ(readFile(dir.file("source/solution.asm")), readFile(exercise + "solution.asm"));
+
+    writeFile(dir.file("submission/twice.asm"), readFile(exercise + "wrong_reads_twice.asm"));
+    const RunResult run = runProgram("/bin/sh", {dir.file("source/run_autograder")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const json results = json::parse(readFile(dir.file("results/results.json")));
+    ASSERT_EQ(results["tests"].size(), 23u) << "three cases and twenty drawn";
+    EXPECT_EQ(results["tests"][1]["visibility"], "hidden");
+    EXPECT_EQ(results["tests"][3]["number"], "1.1");
+    EXPECT_EQ(results["tests"][3]["visibility"], "after_due_date");
+    EXPECT_LT(results["score"].get<double>(), 14) << "reading port 3 twice loses points";
+    ASSERT_EQ(results["leaderboard"].size(), 1u);
+    EXPECT_EQ(results["leaderboard"][0]["name"], "steps");
 }
 
 TEST(GradescopePackage, MistakesAreFoundWhenPackingNotOnGradescope) {
