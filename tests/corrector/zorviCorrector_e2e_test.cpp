@@ -14,6 +14,7 @@
 
 using testsupport::contains;
 using testsupport::readFile;
+using testsupport::RunOptions;
 using testsupport::RunResult;
 using testsupport::runIn;
 using testsupport::runProgram;
