@@ -297,22 +297,6 @@ std::string junitReport(const Exercise& exercise, const std::vector<SubmissionRe
     return out;
 }
 
-std::string gradescopeResults(const Exercise& exercise, const SubmissionResult& result) {
-    nlohmann::json tests = nlohmann::json::array();
-    for (std::size_t i = 0; i < exercise.cases.size(); ++i) {
-        const Case& c = exercise.cases[i];
-        const CaseResult& r = result.cases[i];
-        tests.push_back({{"name", c.name},
-                         {"score", r.points},
-                         {"max_score", c.points},
-                         {"status", r.passed ? "passed" : "failed"},
-                         {"output", joinLines(caseDetails(result, r))}});
-    }
-    nlohmann::json root = {{"score", result.score}, {"tests", tests}};
-    if (!result.graded) root["output"] = joinLines(result.diagnostics);
-    return root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-}
-
 std::string csvReport(const Exercise& exercise, const std::vector<SubmissionResult>& results) {
     const bool coverage = exercise.coverage != CoverageMode::kOff;
     std::string out = "submission,score,max_score";

@@ -126,35 +126,6 @@ TEST(Reports, JUnitHoldsOnlyCharactersThatXmlAllows) {
     EXPECT_NE(xml.find("name=\"bad\xEF\xBF\xBD?name&apos;.asm\""), std::string::npos) << xml;
 }
 
-TEST(Reports, GradescopeResultsForOneSubmission) {
-    const Exercise e = demo();
-    const std::vector<SubmissionResult> results = grade(e);
-
-    const nlohmann::json wrong = nlohmann::json::parse(gradescopeResults(e, results[1]));
-    EXPECT_EQ(wrong["score"], 2);
-    EXPECT_FALSE(wrong.contains("output"));
-    ASSERT_EQ(wrong["tests"].size(), 2u);
-    EXPECT_EQ(wrong["tests"][0],
-              nlohmann::json({{"name", "R0 is 15"}, {"score", 2}, {"max_score", 2}, {"status", "passed"}, {"output", ""}}));
-    EXPECT_EQ(wrong["tests"][1], nlohmann::json({{"name", "port 1, \"quoted\""},
-                                                 {"score", 0},
-                                                 {"max_score", 1},
-                                                 {"status", "failed"},
-                                                 {"output", "port 1: expected 15, came 0\nsteps: expected at most 3, came 4\n"}}));
-
-    const nlohmann::json broken = nlohmann::json::parse(gradescopeResults(e, results[2]));
-    EXPECT_EQ(broken["score"], 0);
-    EXPECT_EQ(broken["output"],
-              "does not assemble: the error is on line 2\nbroken.asm:2:13: error: `X` names no register\n"
-              "        mov x,r0\n            ^\n");
-    EXPECT_EQ(broken["tests"][1]["output"], "not run: does not assemble: the error is on line 2\n");
-    EXPECT_EQ(broken["tests"][1]["max_score"], 1);
-
-    // Bytes that are not UTF-8 cannot stop the file from being written.
-    const SubmissionResult odd = notGraded(e, "x", {"bad \xff byte"});
-    EXPECT_EQ(nlohmann::json::parse(gradescopeResults(e, odd))["output"], "bad \xEF\xBF\xBD byte\n");
-}
-
 TEST(Reports, CsvHasAHeaderAndARowPerSubmission) {
     const Exercise e = demo();
     EXPECT_EQ(csvReport(e, grade(e)),
