@@ -171,7 +171,9 @@ CasesError prepareExercise(Exercise& exercise, std::optional<std::string_view> r
     const std::uint64_t base = seed.value_or(0);
     for (std::size_t i = 0; i < exercise.cases.size(); ++i)
         if (exercise.cases[i].randomSeed && (seed || !exercise.cases[i].seedGiven)) exercise.cases[i].randomSeed = mix(base, i + 1) >> 1;
-    if (!exercise.needsReference()) {
+    // A reference that is given is assembled even when no case needs it, so
+    // that one that does not assemble never goes unnoticed.
+    if (!referenceText && !exercise.needsReference()) {
         exercise.prepared = true;
         return {};
     }
