@@ -255,19 +255,29 @@ RunOutcome runCase(const Case& c, const std::uint8_t* image, std::size_t size, c
     return run;
 }
 
+namespace {
+
+// A result that names the case, before any run.
+CaseResult caseShell(const Case& c) {
+    CaseResult r;
+    r.name = c.name;
+    r.number = c.number;
+    r.description = c.description;
+    r.feedback = c.feedback;
+    r.visibility = c.visibility;
+    r.maxPoints = c.points;
+    r.seed = c.randomSeed;
+    return r;
+}
+
+}  // namespace
+
 CaseResult checkCase(const Case& c, const RunOutcome& run) {
-    CaseResult result;
-    result.name = c.name;
-    result.number = c.number;
-    result.description = c.description;
-    result.feedback = c.feedback;
-    result.visibility = c.visibility;
-    result.maxPoints = c.points;
+    CaseResult result = caseShell(c);
     result.ran = true;
     result.end = run.end;
     result.steps = run.steps;
     result.start = run.start;
-    result.seed = c.randomSeed;
     const Expectations& e = c.expect;
     const ProcessorState& cpu = run.cpu;
     const char* key = "end";
@@ -430,16 +440,8 @@ SubmissionResult notGraded(const Exercise& exercise, std::string name, std::vect
     result.maxScore = exercise.maxPoints();
     result.cases.reserve(exercise.cases.size());
     for (const Case& c : exercise.cases) {
-        CaseResult r;
-        r.name = c.name;
-        r.number = c.number;
-        r.description = c.description;
-        r.feedback = c.feedback;
-        r.visibility = c.visibility;
-        r.maxPoints = c.points;
-        r.seed = c.randomSeed;
-        r.start = c.presets;
-        result.cases.push_back(std::move(r));
+        result.cases.push_back(caseShell(c));
+        result.cases.back().start = c.presets;
     }
     return result;
 }
