@@ -71,7 +71,8 @@ bench:
 	build/bench/zorvi_bench $(BENCH_ZORVI) bench/workloads $(ROUNDS)
 
 # zorviCorrector grading 200 submissions of examples/exercises/sum_table on
-# 10 cases, with -j 1 and -j 4, beside the grading core in process.
+# 10 cases, with -j 1 and -j 4, beside the grading core in process; then
+# 2,000 submissions on 20 cases and 200 on 20 generated cases, with -j 8.
 bench-corrector:
 	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	cmake --build build/bench -j4 --target zorviCorrector corrector_bench

@@ -349,16 +349,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ERROR cannot write %s: %s\n", path.c_str(), std::strerror(errno));
         status = kFailure;
     };
-    report(options.junit, options.junit.empty() ? "" : junitReport(exercise, results));
+    // The texts are built side by side (a class's JUnit file runs to
+    // megabytes); the files are written before the console report, so that
+    // they are written whatever happens to standard output.
+    std::string junit, csv, console;
+    {
+        std::thread junitThread([&] { if (!options.junit.empty()) junit = junitReport(exercise, results); });
+        std::thread csvThread([&] { if (!options.csv.empty()) csv = csvReport(exercise, results); });
+        console = consoleReport(exercise, results);
+        junitThread.join();
+        csvThread.join();
+    }
+    report(options.junit, junit);
     report(options.results, options.results.empty() ? "" : platforms::gradescopeResults(exercise, results.front(),
                                                                  std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                                                                                options.platform.started)
                                                                      .count()));
-    report(options.csv, options.csv.empty() ? "" : csvReport(exercise, results));
+    report(options.csv, csv);
     if (!platforms::writeReports(options.platform, exercise, results)) status = kFailure;
-
-    // The console report last: the files are written whatever happens to it.
-    const std::string console = consoleReport(exercise, results);
     if (!platforms::ownsStandardOutput(options.platform)) std::fwrite(console.data(), 1, console.size(), stdout);
 
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
