@@ -89,9 +89,12 @@ std::string caseMarkdown(const SubmissionResult& submission, const CaseResult& c
     return text;
 }
 
-std::vector<std::string> caseTextLines(const SubmissionResult& submission, const CaseResult& c) {
+std::vector<std::string> caseTextLines(const SubmissionResult& submission, const CaseResult& c, bool withDescription) {
     std::vector<std::string> lines;
-    for (const std::string& line : caseLines(submission, c, studentImage(submission))) {
+    std::vector<std::string> source = caseLines(submission, c, studentImage(submission));
+    if (!withDescription && !source.empty() && !c.description.empty() && source.front() == c.description)
+        source.erase(source.begin());
+    for (const std::string& line : source) {
         // The assembly goes before the run that needs its image.
         if (line.rfind("reproduce: ", 0) == 0)
             if (const std::string assembly = assemblyCommand(submission); !assembly.empty())

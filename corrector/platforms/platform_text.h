@@ -23,7 +23,8 @@ std::vector<std::string> reproduceLines(const SubmissionResult& submission, cons
 std::string caseMarkdown(const SubmissionResult& submission, const CaseResult& c);
 // The same as plain lines (the console report's lines of the case), for
 // the platforms that show text.
-std::vector<std::string> caseTextLines(const SubmissionResult& submission, const CaseResult& c);
+// Without the description for a platform that shows it in a field of its own.
+std::vector<std::string> caseTextLines(const SubmissionResult& submission, const CaseResult& c, bool withDescription = true);
 
 // The submission as a whole in Markdown: why it was not graded (its
 // diagnostics in a code block), and the source lines no case ran.

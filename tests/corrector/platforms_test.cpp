@@ -194,7 +194,7 @@ TEST(PrairieLearn, AVisibleFailedCaseSaysWhyInMessageAndOutput) {
     const nlohmann::json r = nlohmann::json::parse(prairielearnResults(e, gradeImage(e, "n.bin", nothing.data(), 1)));
     EXPECT_EQ(r["tests"][0]["message"], "register R0: expected 15, came 0\n");
     EXPECT_EQ(r["tests"][0]["output"],
-              "nothing preset\nregister R0: expected 15, came 0\nstarted from: registers R1 = 200\n"
+              "register R0: expected 15, came 0\nstarted from: registers R1 = 200\n"
               "feedback: Load 15 with `MOV 15,R0`.\n"
               "reproduce: zorvi n.bin --quiet --no-wait --max-steps 100000 --reg R1=200 --state -\n");
 }
@@ -246,7 +246,7 @@ TEST(CodeRunner, FractionAndATableWithIsCorrectAndIsHidden) {
     EXPECT_EQ(rows[1], nlohmann::json({1, "R0 is 15", "nothing preset", "passed", "2 / 2", 0}));
     EXPECT_EQ(rows[2][0], 0);
     EXPECT_EQ(rows[2][5], 1) << "CodeRunner hides the row from students";
-    EXPECT_EQ(rows[2][3], "the secret\nport 1: expected 15, came 0\nsteps: expected at most 3, came 4\nfeedback: secret hint\n"
+    EXPECT_EQ(rows[2][3], "port 1: expected 15, came 0\nsteps: expected at most 3, came 4\nfeedback: secret hint\n"
                           "assemble: zorviEnsamblador wrong.asm -o wrong.bin\n"
                           "reproduce: zorvi wrong.bin --quiet --no-wait --max-steps 100000 --state -");
     EXPECT_EQ(rows[3][5], 1);
