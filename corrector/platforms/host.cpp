@@ -31,7 +31,7 @@ bool hasSubmissionExtension(const std::string& name) {
 
 // The one submission in `dir`: every .asm or .bin file in it (not in its
 // folders, and not hidden ones) is a candidate; `problem` says why there
-// is not exactly one regular file among them.
+// is not exactly one regular file, and no link, among them.
 std::string findSubmission(const std::string& dir, std::vector<std::string>& problem) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) {
@@ -43,9 +43,11 @@ std::string findSubmission(const std::string& dir, std::vector<std::string>& pro
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
         if (name.empty() || name[0] == '.' || !hasSubmissionExtension(name)) continue;
-        // Only its type, without opening it: a FIFO would block the open.
+        // Only its type, without opening it: a FIFO would block the open. A
+        // link is refused too: it could lead to the reference beside the
+        // cases file, and have it graded as the student's.
         struct stat st {};
-        if (::stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+        if (::lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
         else irregular.push_back(name);
     }
     ::closedir(d);

@@ -51,6 +51,7 @@ struct GradescopeRow {
     bool fifo = false;                                        // and a FIFO named late.asm
     double score;
     std::string output;  // in the results' output ("" when graded)
+    bool link = false;   // and a link ref.asm to the teacher's solution beside the cases
 };
 
 TEST(GradescopeRun, TakesTheOneSubmissionWhateverItsNameAndSaysWhyWhenThereIsNone) {
@@ -62,6 +63,7 @@ TEST(GradescopeRun, TakesTheOneSubmissionWhateverItsNameAndSaysWhyWhenThereIsNon
         {"none", {{"README.txt", "notes"}, {".hidden.asm", solution}}, false, 0, "no .asm or .bin file was submitted"},
         {"several", {{"b.asm", solution}, {"a.asm", solution}}, false, 0, "2 files were submitted (a.asm, b.asm)"},
         {"a FIFO, which must not block", {{"ok.asm", solution}}, true, 0, "late.asm is not a regular file"},
+        {"a link to the teacher's solution", {}, false, 0, "ref.asm is not a regular file", true},
     };
     for (const GradescopeRow& row : table) {
         SCOPED_TRACE(row.what);
@@ -72,6 +74,10 @@ TEST(GradescopeRun, TakesTheOneSubmissionWhateverItsNameAndSaysWhyWhenThereIsNon
         for (const auto& [name, bytes] : row.files) writeFile(dir.file("submission/" + name), bytes);
         if (row.fifo) {
             ASSERT_EQ(::mkfifo(dir.file("submission/late.asm").c_str(), 0644), 0);
+        }
+        if (row.link) {
+            writeFile(dir.file("source/solution.asm"), solution);
+            ASSERT_EQ(::symlink(dir.file("source/solution.asm").c_str(), dir.file("submission/ref.asm").c_str()), 0);
         }
         const RunResult r = grade(dir, {"--gradescope-root", dir.path()});
         EXPECT_EQ(r.status, row.score == 6 ? 0 : 1) << r.out << r.err;
