@@ -123,7 +123,8 @@ const char* typeName(const toml::node& node) {
 void onlyKeys(const toml::table& table, std::initializer_list<const char*> allowed, std::string_view where) {
     for (auto&& [key, node] : table) {
         (void)node;
-        const bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return std::string(key.str()) == a; });
+        const std::string name(key.str());
+        const bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return name == a; });
         if (known) continue;
         std::string list;
         for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + a;

@@ -92,8 +92,9 @@ CasesError takeFromReference(Case& c, const std::vector<std::string>& keys, cons
                 continue;
             }
             // The bytes the case sets and the bytes the reference changed,
-            // outside the reference's own code.
-            for (const MemoryBlock& block : run.start.memory)
+            // outside the reference's own code (a random start's bytes are
+            // not the case's: a longer program has its code there).
+            for (const MemoryBlock& block : c.presets.memory)
                 for (std::size_t i = 0; i < block.bytes.size(); ++i) memory[block.address + i] = true;
             ProcessorState before;
             simulator::powerOn(before, reference.image.data(), reference.image.size());

@@ -356,6 +356,43 @@ TEST(Reference, AReferenceThatFailsIsAnErrorOfTheCasesFile) {
     EXPECT_NE(prepareExercise(e, std::nullopt, false, std::nullopt).message, "") << "a reference is needed";
 }
 
+TEST(Reference, MemoryFromARandomStartIsOnlyWhatTheCaseSetsAndTheReferenceChanged) {
+    // The reference stores R3 at 100; a random start fills the rest.
+    Exercise e = exerciseFrom(R"(
+[exercise]
+reference = "s.asm"
+[[case]]
+name = "r"
+randomize = true
+registers = { R3 = 7 }
+memory = { 50 = [1, 2] }
+[case.expect]
+from_reference = ["memory"]
+)");
+    ASSERT_EQ(prepareExercise(e, std::string_view("        mov r3,(100)\n        stop\n        end\n"), false, std::nullopt).message, "");
+    const std::vector<MemoryBlock>& m = e.cases[0].expect.memory;
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].address, 50);
+    EXPECT_EQ(m[0].bytes, (Bytes{1, 2}));
+    EXPECT_EQ(m[1].address, 100);
+    EXPECT_EQ(m[1].bytes, Bytes{7});
+    // A longer right program passes: its code lies where the random bytes were.
+    const SubmissionResult r = gradeSource(e, "long.asm", "        mov 0,r0\n        mov 0,r0\n        mov r3,(100)\n        stop\n        end\n");
+    EXPECT_TRUE(r.passedAll()) << (r.cases[0].failures.empty() ? "" : r.cases[0].failures[0].what);
+}
+
+TEST(CourseKeys, TheLeaderboardValueIsTheStepsOfEveryCase) {
+    const Exercise e = exerciseFrom("[exercise]\nleaderboard = \"steps\"\n[[case]]\nname = \"a\"\n[[case]]\nname = \"b\"\n"
+                                    "[case.expect]\nend = \"limit\"\n");
+    const Bytes image = {169, 169, 170};  // NOP, NOP, STOP: 3 steps
+    const SubmissionResult r = gradeImage(e, "p.bin", image.data(), image.size());
+    ASSERT_TRUE(r.leaderboard.has_value());
+    EXPECT_EQ(r.leaderboard->name, "steps");
+    EXPECT_EQ(r.leaderboard->value, 6);
+    EXPECT_EQ(r.leaderboard->order, "asc");
+    EXPECT_FALSE(gradeImage(exerciseFrom("[[case]]\nname = \"a\"\n"), "p.bin", image.data(), image.size()).leaderboard);
+}
+
 TEST(Coverage, TheLinesNoCaseRanAreNamedWithWhy) {
     // Line 3 branches to line 6 when R0 is 0; no case starts with R0 > 0.
     const std::string source =
