@@ -375,6 +375,12 @@ TEST(GradescopePackage, MistakesAreFoundWhenPackingNotOnGradescope) {
         EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), row.message);
         EXPECT_FALSE(fileExists(dir.file("a.zip")));
     }
+    // Without the zip command: a message that says what to install.
+    const RunResult noZip = grade(dir, {"package", "gradescope", kExercise, "-o", "a.zip"}, {"PATH=/nonexistent"});
+    EXPECT_EQ(noZip.status, 255);
+    EXPECT_TRUE(contains(noZip.err, "ERROR cannot run zip (No such file or directory): install it (Debian's package zip)\n"))
+        << noZip.err;
+    EXPECT_FALSE(fileExists(dir.file("a.zip")));
 }
 
 }  // namespace
