@@ -97,6 +97,27 @@ TEST(GradescopeRun, TakesTheOneSubmissionWhateverItsNameAndSaysWhyWhenThereIsNon
     }
 }
 
+TEST(GradescopeRun, ALinkWhereTheResultsGoIsReplacedNotFollowed) {
+    TempDir dir;
+    makeDir(dir.file("source"));
+    makeDir(dir.file("submission"));
+    makeDir(dir.file("results"));
+    writeFile(dir.file("source/cases.toml"), readFile(kExercise + "cases.toml"));
+    writeFile(dir.file("submission/a.asm"), readFile(kExercise + "solution.asm"));
+    writeFile(dir.file("victim"), "keep me");
+    ASSERT_EQ(::symlink(dir.file("victim").c_str(), dir.file("results/results.json").c_str()), 0);
+    const RunResult r = grade(dir, {"--gradescope-root", dir.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir.file("victim")), "keep me");
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file("results/results.json").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(json::parse(readFile(dir.file("results/results.json")))["score"], 6);
+    std::vector<std::string> names;
+    for (const auto& [name, content] : snapshotDir(dir.file("results"))) names.push_back(name);
+    EXPECT_EQ(names, std::vector<std::string>{"results.json"}) << "no temporary file left";
+}
+
 TEST(GradescopeRun, TheSubmissionIsNamedOnlyByTheFolder) {
     TempDir dir;
     const RunResult r = grade(dir, {kExercise + "cases.toml", kExercise + "solution.asm", "--gradescope"});
