@@ -370,6 +370,8 @@ int main(int argc, char** argv) {
                                                                      .count()));
     report(options.csv, csv);
     if (!platforms::writeReports(options.platform, exercise, results)) status = kFailure;
+
+    // The console report last: the files are written whatever happens to it.
     if (!platforms::ownsStandardOutput(options.platform)) std::fwrite(console.data(), 1, console.size(), stdout);
 
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

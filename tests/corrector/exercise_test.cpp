@@ -354,6 +354,11 @@ TEST(Reference, AReferenceThatFailsIsAnErrorOfTheCasesFile) {
     }
     Exercise e = exerciseFrom(kWithReference);
     EXPECT_NE(prepareExercise(e, std::nullopt, false, std::nullopt).message, "") << "a reference is needed";
+    // A reference that no case needs is still assembled.
+    Exercise plain = exerciseFrom("[exercise]\nreference = \"s.asm\"\n[[case]]\nname = \"a\"\n");
+    EXPECT_NE(prepareExercise(plain, std::string_view("        mov r9,r0\n        end\n"), false, std::nullopt).message.find(
+                  "does not assemble"),
+              std::string::npos);
 }
 
 TEST(Reference, MemoryFromARandomStartIsOnlyWhatTheCaseSetsAndTheReferenceChanged) {
