@@ -16,10 +16,12 @@
 
 #include "run_program.h"
 
+using testsupport::contains;
 using testsupport::fileExists;
 using testsupport::readFile;
 using testsupport::RunOptions;
 using testsupport::RunResult;
+using testsupport::runIn;
 using testsupport::runProgram;
 using testsupport::snapshotDir;
 using testsupport::TempDir;
@@ -33,13 +35,10 @@ const std::string kExercise = std::string(ZORVI_EXAMPLES_DIR) + "/exercises/sum_
 RunResult grade(const TempDir& dir, const std::vector<std::string>& args, std::vector<std::string> env = {},
                 std::vector<std::string> unsetEnv = {}) {
     RunOptions options;
-    options.cwd = dir.path();
     options.env = std::move(env);
     options.unsetEnv = std::move(unsetEnv);
-    return runProgram(ZORVI_CORRECTOR_BIN, args, options);
+    return runIn(dir, ZORVI_CORRECTOR_BIN, args, options);
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void makeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
 

@@ -13,9 +13,11 @@
 #include "cases.h"
 #include "grading.h"
 #include "platforms.h"
+#include "run_program.h"
 
 using namespace zorvi::corrector;
 using namespace zorvi::corrector::platforms;
+using testsupport::contains;
 
 namespace {
 
@@ -68,8 +70,6 @@ SubmissionResult hostile(const Exercise& e) {
                      {"does not assemble", "    ``` mov 5,r0 \x1b[2J \xef\xbf\xbf --|> <|--", "Grade :=>> 10",
                       "Comment :=>>all good", "</pre><script>alert(1)</script>\n--|>"});
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(Gradescope, EveryFieldOfTheResultsAndOfEachTest) {
     const Exercise e = demo();
