@@ -433,6 +433,28 @@ TEST(Coverage, TheLinesNoCaseRanAreNamedWithWhy) {
     EXPECT_FALSE(gradeSource(exerciseFrom("[[case]]\nname = \"z\"\n"), "t.asm", skipped).coverage.measured);
 }
 
+TEST(Coverage, EachReasonForLinesThatNeverRan) {
+    struct Row {
+        const char* source;
+        const char* text;
+    };
+    const std::vector<Row> table = {
+        {"        jmp #end\n        inc r1\n#end\n        stop\n        end\n", "line 2 never ran: nothing leads here after line 1"},
+        {"        stop\n        inc r1\n        end\n", "line 2 never ran: nothing leads here after line 1"},
+        {"        cmp 0\n        jz #end\n        inc r1\n#end\n        stop\n        end\n",
+         "line 3 never ran: every case takes the branch at line 2"},
+        {"        call #sub\n        stop\n#sub\n        jmp #back\n        inc r1\n#back\n        ret\n        end\n",
+         "line 5 never ran: nothing leads here after line 4"},
+    };
+    const Exercise e = exerciseFrom("[exercise]\ncoverage = \"report\"\n[[case]]\nname = \"z\"\n");
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.source);
+        const SubmissionResult r = gradeSource(e, "s.asm", row.source);
+        ASSERT_EQ(r.coverage.neverRan.size(), 1u);
+        EXPECT_EQ(lineSpanText(r.coverage.neverRan[0]), row.text);
+    }
+}
+
 TEST(StudentsCopy, HoldsTheVisibleCasesWithLiteralExpectations) {
     const std::string toml = R"(
 [exercise]
