@@ -229,6 +229,9 @@ int ensamblarFichero(AssemblerState& st, std::FILE* pf, std::FILE* out) {
         return falloPreprocesador(st, st.finPreprocesador, "ERROR abriendo fichero ", st.fileIn, out);
     }
 
+    // The run keeps its reading of the source for the diagnostics.
+    Reading reading;
+    st.lectura = &reading;
     const int estado = ensamblar(st, fuente);
     switch (escribirIntermedio(kDebugAsm, st.pfasm)) {
         case Intermedio::kNoCreado:

@@ -1,20 +1,17 @@
-// The line checks. A first walk judges every read of the intermediate text
-// as the first pass does, but goes on after an error so that each line is
-// judged on its own; a second walk checks the label references against
-// every definition, as the second pass does. A line gets an error exactly
-// when the passes reject it; the message then comes from the source as the
-// user wrote it (what is wrong, where, and what would be right).
+// The line checks, on the assembler's own reading of the source (reading.h):
+// the judging pass has said what the passes make of every read, going on
+// after an error so that each line is judged on its own. A line gets an
+// error exactly when the passes reject it; the message then comes from the
+// source as the user wrote it (what is wrong, where, and what would be right).
+#include "checks.h"
+
 #include <algorithm>
-#include <array>
 #include <map>
 #include <optional>
 #include <set>
-#include <unordered_map>
 
-#include "instruction_set.h"
 #include "instruction_shape.h"
-#include "number_text.h"
-#include "source_model.h"
+#include "symbol_entry.h"
 #include "zorvi/diagnostics.h"
 
 namespace zorvi::assembler {
@@ -23,42 +20,10 @@ namespace diag {
 
 namespace {
 
-enum class Kind { kComment, kBlank, kVariable, kLabel, kInstruction };
-enum class Verdict { kOk, kSkipped, kEnd, kName, kTable, kCode, kOperand, kMemory, kUndefinedLabel };
-
-// The template lookups of the passes (buscarCode1 and buscarCode2), by hash:
-// the code of a template among the one-byte or the two-byte instructions,
-// kCodeEnd for END, or -1.
-int templateCode(const std::string& text, bool twoByte) {
-    static const auto table = [] {
-        std::unordered_map<std::string, int> codes[2];
-        for (const InstructionRow& row : kInstructionRows)
-            codes[row.code >= kFirstTwoByteCode ? 1 : 0].emplace(row.sourceTemplate, row.code);
-        codes[0].emplace("END", kCodeEnd);
-        codes[1].emplace("END", kCodeEnd);
-        return std::array<std::unordered_map<std::string, int>, 2>{codes[0], codes[1]};
-    }();
-    const auto& codes = table[twoByte ? 1 : 0];
-    const auto found = codes.find(text);
-    return found == codes.end() ? -1 : found->second;
-}
-
-bool isError(Verdict v) { return v != Verdict::kOk && v != Verdict::kSkipped && v != Verdict::kEnd; }
-
-struct ReadResult {
-    Kind kind = Kind::kBlank;
-    Verdict verdict = Verdict::kOk;
-    bool read = false;        // reached by the passes (before END)
-    std::string_view text;    // the read without its last character (in the model)
-    std::string name;         // a definition's name, or an instruction's label reference
-    int nameLength = 0;       // characters of that name, counted up to 20
-    std::int32_t value = 0;   // a definition's value, or the operand value
-    int address = 0;
-    int size = 0;
-    bool labelOperand = false;
-    bool valueOperand = false;
-    bool reported = true;     // false for the overflow lines after the first one
-};
+using Kind = ReadKind;
+constexpr int kMaxNames = 50;  // entries of the symbol table
+constexpr int kMaxNameLength = zorvi::kNombreSize - 1;  // a name's characters, "$" or "#" included
+constexpr int kMemorySize = 256;
 
 struct Entry {
     std::string name;
@@ -173,15 +138,6 @@ std::string didYouMean(const std::vector<const TemplateShape*>& ts) {
     return "; did you mean " + templateList(ts) + "?";
 }
 
-// Counts name characters from `from`, at most 20, as a pass collects a name.
-int countName(std::string_view text, std::size_t from) {
-    int n = 0;
-    while (n < kCollectSize && from + static_cast<std::size_t>(n) < text.size() &&
-           isNameChar(static_cast<unsigned char>(text[from + static_cast<std::size_t>(n)])))
-        ++n;
-    return n;
-}
-
 // The name a reference is written with: from its "$" or "#" up to a blank,
 // comma or parenthesis.
 std::string referenceName(std::string_view text) {
@@ -193,14 +149,13 @@ std::string referenceName(std::string_view text) {
 
 class Checker {
 public:
-    Checker(const SourceModel& model, const DiagnoseOptions& options) : m_(model), options_(options) {}
+    Checker(const Reading& reading, const DiagnoseOptions& options) : m_(reading), options_(options) {}
 
     std::vector<Diagnostic> run() {
         indexDefinitions();
-        firstWalk();
-        secondWalk();
+        takeVerdicts();
         for (std::size_t r = 0; r < results_.size(); ++r)
-            if (results_[r].read && isError(results_[r].verdict) && results_[r].reported) reportError(r);
+            if (results_[r].read && isError(results_[r].verdict) && reported_[r]) reportError(r);
         longLines();
         definitionWarnings();
         instructionWarnings();
@@ -243,8 +198,8 @@ private:
         LineRange r;
         r.startByte = piece.offset + m_.normByte(piece, from);
         r.endByte = to > from ? piece.offset + m_.normByte(piece, to - 1) + 1 : r.startByte;
-        r.startColumn = m_.column(piece.line, r.startByte);
-        r.endColumn = m_.column(piece.line, r.endByte);
+        r.startColumn = m_.column(piece, r.startByte - piece.offset);
+        r.endColumn = m_.column(piece, r.endByte - piece.offset);
         return r;
     }
 
@@ -265,136 +220,38 @@ private:
         if (end == byte && end < text.size()) ++end;
         // Whole UTF-8 sequences only.
         while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) ++end;
-        d.range = {d.column, m_.column(d.line, end), byte, end};
+        int endColumn = d.column;
+        for (std::size_t i = byte; i < end; ++i) endColumn += (static_cast<unsigned char>(text[i]) & 0xC0u) != 0x80u;
+        d.range = {d.column, endColumn, byte, end};
     }
 
     // ---- The passes' judgement -------------------------------------------
 
-    void firstWalk() {
-        results_.resize(m_.reads.size());
-        int coi = 0;
+    // The reads as the judging pass left them, with the table they built.
+    void takeVerdicts() {
+        results_ = m_.reads;
+        endRead_ = m_.endRead;
+        reported_.assign(results_.size(), true);
         bool overflow = false;
-        for (std::size_t r = 0; r < m_.reads.size(); ++r) {
-            ReadResult& res = results_[r];
-            if (endRead_ >= 0) {
-                classifyRead(res, r);
-                continue;
-            }
-            res.read = true;
-            classifyRead(res, r);
+        for (std::size_t r = 0; r < results_.size(); ++r) {
+            const PassRead& res = results_[r];
+            if (!res.read) continue;
             if (res.kind == Kind::kVariable || res.kind == Kind::kLabel) {
-                define(res, r, coi);
-            } else if (res.kind == Kind::kInstruction) {
-                instruction(res, coi);
-                if (res.verdict == Verdict::kEnd) {
-                    endRead_ = static_cast<int>(r);
-                    continue;
-                }
-                if (res.verdict == Verdict::kMemory) {
-                    res.reported = !overflow;
-                    if (overflow) ++moreOverflow_;
-                    overflow = true;
-                }
-                if (res.verdict == Verdict::kOk || res.verdict == Verdict::kMemory) {
-                    coi += res.size;
-                } else if (isError(res.verdict)) {
-                    // The line's intended size, so that the lines after it
-                    // are judged at about the addresses they will have.
-                    coi += res.labelOperand || res.valueOperand ? 2 : 1;
-                }
+                if (res.verdict == Verdict::kOk) table_.push_back({res.name, res.value, static_cast<int>(r)});
+                else if (isError(res.verdict)) failedNames_.push_back(res.name);
+            } else if (res.verdict == Verdict::kMemory) {
+                // The first instruction past the end speaks for the rest.
+                reported_[r] = !overflow;
+                if (overflow) ++moreOverflow_;
+                overflow = true;
             }
         }
-    }
-
-    void classifyRead(ReadResult& res, std::size_t r) {
-        bool lineFeed = false;
-        const std::string_view body = m_.readText(r, lineFeed);
-        if (!body.empty() && body[0] == '/') {
-            res.kind = Kind::kComment;
-            return;
+        // A label whose own definition was rejected has its error there.
+        for (std::size_t r = 0; r < results_.size(); ++r) {
+            PassRead& res = results_[r];
+            if (res.verdict == Verdict::kUndefinedLabel && failedDefinition(res.name))
+                res.verdict = static_cast<int>(r) == endRead_ ? Verdict::kEnd : Verdict::kOk;
         }
-        if (body.size() + (lineFeed ? 1 : 0) < 2) {
-            res.kind = Kind::kBlank;
-            return;
-        }
-        // The pass drops the read's last character, normally its line feed.
-        res.text = lineFeed ? body : body.substr(0, body.size() - 1);
-        res.kind = res.text[0] == '$' ? Kind::kVariable : res.text[0] == '#' ? Kind::kLabel : Kind::kInstruction;
-    }
-
-    void define(ReadResult& res, std::size_t r, int coi) {
-        const std::string_view t = res.text;
-        res.nameLength = countName(t, 0);
-        res.name = std::string(t.substr(0, static_cast<std::size_t>(std::min(res.nameLength, kCollectSize - 1))));
-        if (res.nameLength > kMaxNameLength) {
-            res.verdict = Verdict::kName;
-            failedNames_.push_back(res.name);
-            return;
-        }
-        const std::size_t n = static_cast<std::size_t>(res.nameLength);
-        if (res.kind == Kind::kVariable)
-            res.value = n >= t.size() ? 0 : leerDecimal(t.substr(n + 1));
-        else
-            res.value = coi;
-        if (table_.size() >= static_cast<std::size_t>(kMaxNames)) {
-            res.verdict = Verdict::kTable;
-            failedNames_.push_back(res.name);
-            return;
-        }
-        table_.push_back({res.name, res.value, static_cast<int>(r)});
-    }
-
-    void instruction(ReadResult& res, int coi) {
-        const std::string_view t = res.text;
-        int n = 0;
-        while (n < kCollectSize && 1 + static_cast<std::size_t>(n) < t.size() &&
-               isMnemonicChar(static_cast<unsigned char>(t[1 + static_cast<std::size_t>(n)])))
-            ++n;
-        if (n == kCollectSize) {
-            res.verdict = Verdict::kCode;
-            return;
-        }
-        if (n == 0) {
-            res.verdict = Verdict::kSkipped;
-            return;
-        }
-        const std::string mnemonic(t.substr(1, static_cast<std::size_t>(n)));
-        const std::size_t at = 1 + static_cast<std::size_t>(n);
-        if (at < t.size() && t[at] == '#') {
-            res.labelOperand = true;
-            res.nameLength = countName(t, at);
-            res.name = std::string(t.substr(at, static_cast<std::size_t>(std::min(res.nameLength, kCollectSize - 1))));
-        } else if (at < t.size() && t[at] == '$') {
-            res.valueOperand = true;
-            const int length = countName(t, at + 1);
-            if (length >= kCollectSize) {
-                res.verdict = Verdict::kOperand;
-                return;
-            }
-            res.value = leerDecimal(t.substr(at + 1, static_cast<std::size_t>(length)));
-        }
-        res.address = coi;
-        int code = templateCode(mnemonic, false);
-        if (code != -1) {
-            if (code == kCodeEnd) {
-                res.verdict = Verdict::kEnd;
-                return;
-            }
-            res.size = 1;
-            if (coi >= kMemorySize) res.verdict = Verdict::kMemory;
-            return;
-        }
-        code = templateCode(mnemonic, true);
-        if (code == -1) {
-            res.verdict = Verdict::kCode;
-            return;
-        }
-        if (!res.labelOperand && !res.valueOperand) {
-            res.verdict = Verdict::kOperand;
-            return;
-        }
-        res.size = 2;
-        if (coi + 1 >= kMemorySize) res.verdict = Verdict::kMemory;
     }
 
     const Entry* lookup(const std::string& name) const {
@@ -405,20 +262,6 @@ private:
 
     bool failedDefinition(const std::string& name) const {
         return std::find(failedNames_.begin(), failedNames_.end(), name) != failedNames_.end();
-    }
-
-    // The second pass looks every label up with the whole table known, END
-    // included ("END#X" ends the first pass, but the second looks #X up
-    // before it sees END); a label whose own definition was rejected has its
-    // error there already.
-    void secondWalk() {
-        for (ReadResult& res : results_) {
-            if (!res.read || !res.labelOperand) continue;
-            if (res.verdict != Verdict::kOk && res.verdict != Verdict::kEnd) continue;
-            if (res.nameLength < kCollectSize && lookup(res.name) != nullptr) continue;
-            if (failedDefinition(res.name)) continue;
-            res.verdict = Verdict::kUndefinedLabel;
-        }
     }
 
     // ---- What the user wrote ----------------------------------------------
@@ -843,7 +686,7 @@ private:
     // ---- Errors -------------------------------------------------------------
 
     void reportError(std::size_t r) {
-        const ReadResult& res = results_[r];
+        const PassRead& res = results_[r];
         const Piece& p = pieceOf(r);
         std::optional<Finding> f;
         switch (res.verdict) {
@@ -884,7 +727,7 @@ private:
         }
         if (p.offset > 0) {
             const std::string continuation = "line longer than 98 characters: from column " +
-                                             std::to_string(m_.column(p.line, p.offset)) +
+                                             std::to_string(p.startColumn) +
                                              " on it is read as a line of its own";
             if (res.verdict == Verdict::kCode || res.verdict == Verdict::kOperand)
                 f = Finding{0, continuation + ", and " + quote(p.norm) + " is no instruction"};
@@ -911,7 +754,7 @@ private:
     std::string becomes(std::size_t pieceIndex) const {
         const int r = pieceIndex < firstRead_.size() ? firstRead_[pieceIndex] : -1;
         if (r < 0) return "which is empty";
-        const ReadResult& res = results_[static_cast<std::size_t>(r)];
+        const PassRead& res = results_[static_cast<std::size_t>(r)];
         if (!res.read) return "which comes after END and is not read";
         switch (res.kind) {
             case Kind::kComment: return "which is a comment";
@@ -937,14 +780,17 @@ private:
             if (pieces < 2 || brokenLines_.count(line) > 0) continue;
             const Piece& p = m_.pieces[first];
             std::string message = "line longer than 98 characters: from column " +
-                                  std::to_string(m_.column(line, p.offset)) + " on it is read as a line of its own, " +
+                                  std::to_string(p.startColumn) + " on it is read as a line of its own, " +
                                   becomes(first);
             if (pieces > 2) message += "; in all, the line is read as " + std::to_string(pieces) + " lines";
-            const EditorLine& l = m_.lines[static_cast<std::size_t>(line - 1)];
-            const std::string_view text = m_.source.substr(l.start, l.length);
+            // The line with its carriage return, if any.
+            const std::size_t lineStart = m_.lines.start(line);
+            const std::size_t lineEnd = std::min(m_.lines.start(line + 1), m_.source.size());
+            std::string_view text = m_.source.substr(lineStart, lineEnd - lineStart);
+            if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
             if (!text.empty() && text.back() == '\r' && text.size() <= kReadSize)
                 message += " (the carriage return at the end counts as a character)";
-            out_.push_back(atColumn(Severity::kWarning, line, m_.column(line, p.offset), message));
+            out_.push_back(atColumn(Severity::kWarning, line, p.startColumn, message));
         }
     }
 
@@ -990,7 +836,7 @@ private:
         // on a line that has an error of its own.
         std::vector<std::string> used;
         for (std::size_t r = 0; r < results_.size(); ++r) {
-            const ReadResult& res = results_[r];
+            const PassRead& res = results_[r];
             if (!res.read || res.kind != Kind::kInstruction) continue;
             const std::string& norm = pieceOf(r).norm;
             for (std::size_t at = norm.find('#', 1); at != std::string::npos; at = norm.find('#', at + 1))
@@ -1010,7 +856,7 @@ private:
 
     void instructionWarnings() {
         for (std::size_t r = 0; r < results_.size(); ++r) {
-            const ReadResult& res = results_[r];
+            const PassRead& res = results_[r];
             if (!res.read) continue;
             const Piece& p = pieceOf(r);
             if (res.kind == Kind::kLabel && res.verdict == Verdict::kOk) {
@@ -1060,7 +906,7 @@ private:
         bool stop = false, anyInstruction = false;
         std::size_t last = 0;
         for (std::size_t r = 0; r < results_.size(); ++r) {
-            const ReadResult& res = results_[r];
+            const PassRead& res = results_[r];
             if (!res.read || res.kind != Kind::kInstruction || res.verdict == Verdict::kSkipped) continue;
             if (res.verdict == Verdict::kEnd) break;
             anyInstruction = true;
@@ -1096,9 +942,10 @@ private:
         add(Severity::kError, p, 0, "the assembler rejects this line, read as " + quote(p.inter));
     }
 
-    const SourceModel& m_;
+    const Reading& m_;
     const DiagnoseOptions& options_;
-    std::vector<ReadResult> results_;
+    std::vector<PassRead> results_;
+    std::vector<bool> reported_;  // false for the overflow lines after the first one
     std::vector<Entry> table_;
     std::vector<std::string> failedNames_;
     std::vector<int> errorPieces_;
@@ -1116,9 +963,8 @@ private:
 
 }  // namespace diag
 
-std::vector<Diagnostic> diagnose(std::string_view source, const DiagnoseOptions& options) {
-    const diag::SourceModel model = diag::buildModel(source);
-    return diag::Checker(model, options).run();
+std::vector<Diagnostic> diagnoseReading(const Reading& reading, const DiagnoseOptions& options) {
+    return diag::Checker(reading, options).run();
 }
 
 }  // namespace zorvi::assembler

@@ -55,6 +55,7 @@ bool hasErrors(const std::vector<Diagnostic>& diagnostics) {
 std::string formatDiagnostics(const std::vector<Diagnostic>& diagnostics, std::string_view fileName,
                               std::string_view source, bool colour) {
     std::string out;
+    const zorvi::LineIndex lines(source);
     for (const Diagnostic& d : diagnostics) {
         const bool error = d.severity == Severity::kError;
         std::string where(fileName);
@@ -67,7 +68,7 @@ std::string formatDiagnostics(const std::vector<Diagnostic>& diagnostics, std::s
             out += where + (error ? " error: " : " warning: ") + d.message + "\n";
         }
         if (d.line <= 0) continue;
-        const std::string_view text = zorvi::sourceLine(source, d.line);
+        const std::string_view text = lines.line(source, d.line);
         out += std::string(text) + "\n";
         out += caretIndent(text, d.column);
         out += colour ? std::string(kGreen) + "^" + kReset + "\n" : std::string("^\n");

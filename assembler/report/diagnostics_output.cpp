@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "checks.h"
 #include "cli_messages.h"
 #include "report_json.h"
 #include "run.h"
@@ -51,7 +52,7 @@ Informe prepararInforme(const AssemblerState& st, std::string_view fuente) {
     Informe informe;
     DiagnoseOptions options;
     options.seedErrorLine = st.lineaError;
-    informe.diagnostics = diagnose(fuente, options);
+    informe.diagnostics = st.lectura != nullptr ? diagnoseReading(*st.lectura, options) : diagnose(fuente, options);
     applyWarningOptions(informe.diagnostics, st.noWarnings == 1, st.warningsAsErrors == 1);
     if (st.fileJson != nullptr) {
         AssembleResult r;
