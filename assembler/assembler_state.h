@@ -100,6 +100,9 @@ struct AssemblerState {
     int noWarnings = 0;
     int warningsAsErrors = 0;
     const char* fileJson = nullptr;
+    // "--max-errors N": errors (and warnings) shown at most on standard
+    // error, 0 for all; -1 until the option is given.
+    long maxErrors = -1;
 
     // What is being read: first the source, then the intermediate text.
     TextoEntrada pf;

@@ -147,6 +147,22 @@ std::string referenceName(std::string_view text) {
     return std::string(text.substr(0, n));
 }
 
+// The kinds of warning (an error's kind is 100 and its verdict).
+enum : int {
+    kLongLine = 1,
+    kDefinedTwice,
+    kPrefixName,
+    kUnusedLabel,
+    kTextAfterLabel,
+    kIndentedDefinition,
+    kFirstCharacterDropped,
+    kByteOverflow,
+    kNoStop,
+    kAfterEnd,
+    kRejected,
+    kContinuation,  // an error in a piece after the first of a long line
+};
+
 class Checker {
 public:
     Checker(const Reading& reading, const DiagnoseOptions& options) : m_(reading), options_(options) {}
@@ -161,26 +177,39 @@ public:
         instructionWarnings();
         programWarnings();
         safetyNet();
-        for (Diagnostic& d : out_)
-            if (d.range.endColumn == 0) lineRange(d);
-        std::stable_sort(out_.begin(), out_.end(), [](const Diagnostic& a, const Diagnostic& b) {
-            return a.line != b.line ? a.line < b.line : a.column < b.column;
+        std::stable_sort(out_.begin(), out_.end(), [](const Item& a, const Item& b) {
+            return a.d.line != b.d.line ? a.d.line < b.d.line : a.d.column < b.d.column;
         });
-        return out_;
+        // One of each kind per line: a long line read in many pieces would
+        // otherwise get the same complaint once for each of them.
+        std::vector<Diagnostic> out;
+        out.reserve(out_.size());
+        std::set<int> seen;
+        int line = 0;
+        for (Item& item : out_) {
+            if (item.d.line != line) {
+                line = item.d.line;
+                seen.clear();
+            }
+            if (!seen.insert(item.kind).second) continue;
+            if (item.d.range.endColumn == 0) lineRange(item.d);
+            out.push_back(std::move(item.d));
+        }
+        return out;
     }
 
 private:
     const Piece& pieceOf(std::size_t r) const { return m_.pieces[static_cast<std::size_t>(m_.reads[r].piece)]; }
     int lineOf(std::size_t r) const { return pieceOf(r).line; }
 
-    void add(Severity severity, const Piece& piece, std::size_t pos, std::string message,
+    void add(int kind, Severity severity, const Piece& piece, std::size_t pos, std::string message,
              const std::vector<NormFix>& fixes = {}) {
         const int index = static_cast<int>(&piece - m_.pieces.data());
         if (severity == Severity::kError) errorPieces_.push_back(index);
         Diagnostic d = atColumn(severity, piece.line, m_.normColumn(piece, pos), std::move(message));
         d.range = normRange(piece, pos, wordEnd(piece.norm, pos));
         for (const NormFix& f : fixes) d.fixes.push_back({normRange(piece, f.from, f.to), f.text});
-        out_.push_back(std::move(d));
+        out_.push_back({std::move(d), kind});
     }
 
     // The word that begins at `pos` of a normalised text: up to a blank or
@@ -735,7 +764,9 @@ private:
                 f->message = continuation + "; " + f->message;
             brokenLines_.insert(p.line);
         }
-        add(Severity::kError, p, f->pos, f->message, f->fixes);
+        // The pieces after the first of a long line: one error speaks for them all.
+        add(p.offset > 0 ? kContinuation : 100 + static_cast<int>(res.verdict), Severity::kError, p, f->pos,
+            f->message, f->fixes);
     }
 
     Finding firstColumn(const Piece& p) const {
@@ -790,7 +821,7 @@ private:
             if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
             if (!text.empty() && text.back() == '\r' && text.size() <= kReadSize)
                 message += " (the carriage return at the end counts as a character)";
-            out_.push_back(atColumn(Severity::kWarning, line, p.startColumn, message));
+            out_.push_back({atColumn(Severity::kWarning, line, p.startColumn, message), kLongLine});
         }
     }
 
@@ -803,11 +834,12 @@ private:
                 const bool label = a.name[0] == '#';
                 const std::string detail =
                     label ? "address " + std::to_string(a.value) : "value " + std::to_string(a.value);
-                out_.push_back(atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(b.read)), 1,
+                out_.push_back({atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(b.read)), 1,
                                 std::string(label ? "label " : "variable ") + quote(a.name) +
                                     " is defined twice: the first definition, on line " +
                                     std::to_string(lineOf(static_cast<std::size_t>(a.read))) + " (" + detail +
-                                    "), is the one used"));
+                                    "), is the one used"),
+                                kDefinedTwice});
                 break;
             }
         }
@@ -828,7 +860,7 @@ private:
                     message = quote(later.name) + " holds the name of " + quote(earlier.name) + where +
                               ": a use of " + quote(later.name) + " is read as a use of " + quote(earlier.name) +
                               "; rename one of them";
-                add(Severity::kWarning, p, 0, message);
+                add(kPrefixName, Severity::kWarning, p, 0, message);
                 break;
             }
         }
@@ -849,8 +881,9 @@ private:
             const Entry& e = table_[i];
             if (e.name[0] != '#' || lookup(e.name) != &e) continue;
             if (std::find(used.begin(), used.end(), e.name) != used.end()) continue;
-            out_.push_back(atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(e.read)), 1,
-                            "label " + quote(e.name) + " is never used"));
+            out_.push_back({atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(e.read)), 1,
+                                     "label " + quote(e.name) + " is never used"),
+                            kUnusedLabel});
         }
     }
 
@@ -864,7 +897,7 @@ private:
                 if (n < res.text.size()) {
                     const std::string rest(res.text.substr(n + (res.text[n] == ' ' ? 1 : 0)));
                     if (!rest.empty())
-                        add(Severity::kWarning, p, n + (res.text[n] == ' ' ? 1 : 0),
+                        add(kTextAfterLabel, Severity::kWarning, p, n + (res.text[n] == ' ' ? 1 : 0),
                             "the text after the label's name is ignored: " + quote(rest) +
                                 " is not assembled; put it on a line of its own");
                 }
@@ -874,7 +907,7 @@ private:
                 if (p.norm.size() > 1 && p.norm[0] == ' ') {
                     const std::size_t space = p.norm.find(' ', 1);
                     const std::string word = p.norm.substr(1, space == std::string::npos ? space : space - 1);
-                    add(Severity::kWarning, p, 1,
+                    add(kIndentedDefinition, Severity::kWarning, p, 1,
                         quote(word) + " is indented, so the line is read as an instruction and defines no " +
                             (p.norm[1] == '#' ? "label" : "variable") +
                             "; write the definition in the first column");
@@ -883,18 +916,18 @@ private:
             }
             if (res.verdict != Verdict::kOk) continue;
             if (p.norm.empty() || p.norm[0] != ' ')
-                add(Severity::kWarning, p, 0,
+                add(kFirstCharacterDropped, Severity::kWarning, p, 0,
                     "the line does not begin with a blank, so its first character " + quote(p.norm.substr(0, 1)) +
                         " is dropped and the rest is assembled as " + quote(res.text.substr(1)));
             if (res.size == 2 && res.valueOperand && (res.value > 255 || res.value < -128)) {
                 const int byte = static_cast<int>(static_cast<std::uint32_t>(res.value) & 0xFFu);
                 if (p.rewrite == Rewrite::kNumber)
-                    add(Severity::kWarning, p, p.rewritePos,
+                    add(kByteOverflow, Severity::kWarning, p, p.rewritePos,
                         p.norm.substr(p.rewritePos, p.rewriteEnd - p.rewritePos) +
                             " does not fit in a byte: the byte " + std::to_string(byte) + " (" +
                             p.norm.substr(p.rewritePos, p.rewriteEnd - p.rewritePos) + " modulo 256) is assembled");
                 else if (p.rewrite == Rewrite::kVariable)
-                    add(Severity::kWarning, p, p.rewritePos,
+                    add(kByteOverflow, Severity::kWarning, p, p.rewritePos,
                         quote(m_.preVariables[static_cast<std::size_t>(p.variable)].name) + " is " +
                             std::to_string(res.value) + ", which does not fit in a byte: the byte " +
                             std::to_string(byte) + " is assembled");
@@ -918,7 +951,7 @@ private:
         // well be the STOP that was meant.
         if (anyInstruction && !stop && errorPieces_.empty()) {
             const std::size_t at = endRead_ >= 0 ? static_cast<std::size_t>(endRead_) : last;
-            add(Severity::kWarning, pieceOf(at), 1,
+            add(kNoStop, Severity::kWarning, pieceOf(at), 1,
                 "the program has no STOP: a run does not end after the last instruction but goes on through "
                 "the rest of memory");
         }
@@ -927,7 +960,7 @@ private:
         for (std::size_t i = static_cast<std::size_t>(endPiece) + 1; i < m_.pieces.size(); ++i) {
             const Piece& p = m_.pieces[i];
             if (p.comment || p.norm.empty()) continue;
-            add(Severity::kWarning, p, p.norm[0] == ' ' ? 1 : 0,
+            add(kAfterEnd, Severity::kWarning, p, p.norm[0] == ' ' ? 1 : 0,
                 "END on line " + std::to_string(lineOfPiece(endPiece)) +
                     " ends the source: this line and the lines after it are not assembled");
             break;
@@ -939,7 +972,7 @@ private:
         if (piece < 0 || piece >= static_cast<int>(m_.pieces.size())) return;
         if (std::find(errorPieces_.begin(), errorPieces_.end(), piece) != errorPieces_.end()) return;
         const Piece& p = m_.pieces[static_cast<std::size_t>(piece)];
-        add(Severity::kError, p, 0, "the assembler rejects this line, read as " + quote(p.inter));
+        add(kRejected, Severity::kError, p, 0, "the assembler rejects this line, read as " + quote(p.inter));
     }
 
     const Reading& m_;
@@ -953,7 +986,12 @@ private:
     std::map<std::string, int> plainDefinitions_;
     std::map<std::string, int> indentedDefinitions_;
     std::vector<int> firstRead_;  // the first read of each piece
-    std::vector<Diagnostic> out_;
+    // A diagnostic with what it is about, so that a line gets each kind once.
+    struct Item {
+        Diagnostic d;
+        int kind = 0;
+    };
+    std::vector<Item> out_;
     int endRead_ = -1;
     int moreOverflow_ = 0;
     int tableOverflows_ = 0;
