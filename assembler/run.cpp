@@ -43,6 +43,8 @@ void empezarLectura(Reading& lectura, std::string_view fuente) {
     lectura = Reading{};
     lectura.source = fuente;
     lectura.lines = zorvi::LineIndex(fuente);
+    // Most lines are one piece.
+    lectura.pieces.reserve(static_cast<std::size_t>(lectura.lines.count()));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "instruction_shape.h"
 #include "symbol_entry.h"
@@ -283,6 +284,26 @@ private:
         }
     }
 
+    // nearestTemplates, once for each shape of a run: a source often makes
+    // the same mistake on many lines. A value's text does not change the
+    // answer (only its kind does), a register's does.
+    std::vector<const TemplateShape*> nearTemplates(const Shape& s) const {
+        std::string key = s.mnemonic;
+        for (const Operand& op : s.operands) {
+            key += '\0';
+            if (isValueLike(op.token) || op.token == Token::kLabel || op.token == Token::kMemLabel ||
+                op.token == Token::kMemNumber || op.token == Token::kMemVariable)
+                key += static_cast<char>('A' + static_cast<int>(op.token));
+            else
+                key += op.text;
+        }
+        const auto found = nearCache_.find(key);
+        if (found != nearCache_.end()) return found->second;
+        std::vector<const TemplateShape*> near = nearestTemplates(s);
+        if (nearCache_.size() < kNearCacheSize) nearCache_.emplace(std::move(key), near);
+        return near;
+    }
+
     const Entry* lookup(const std::string& name) const {
         for (const Entry& e : table_)
             if (e.name == name) return &e;
@@ -526,7 +547,7 @@ private:
                 for (const std::string& n : near)
                     if (isNameFix(n)) fixes.push_back({s.mnemonicPos, s.mnemonicPos + s.mnemonic.size(), n});
             } else {
-                const auto near = nearestTemplates(s);
+                const auto near = nearTemplates(s);
                 message += didYouMean(near);
                 fixes = templateFixes(near, s);
             }
@@ -568,7 +589,7 @@ private:
                 case Token::kEmpty:
                     return Finding{op.pos, std::string("missing operand ") +
                                                (i == 0 ? "before the comma" : "after the comma") +
-                                               asIn(nearestTemplates(s))};
+                                               asIn(nearTemplates(s))};
                 case Token::kWord: {
                     bool value = false;
                     for (const TemplateShape* t : forms)
@@ -638,7 +659,7 @@ private:
             if (!fitsCount) continue;
             const Operand& op = s.operands[i];
             const std::size_t space = op.text.find(' ');
-            const auto near = nearestTemplates(split);
+            const auto near = nearTemplates(split);
             return Finding{op.pos + space,
                            "missing comma between " + quote(op.text.substr(0, space)) + " and " +
                                quote(op.text.substr(space + 1)) + didYouMean(near),
@@ -651,12 +672,12 @@ private:
                                                          : std::string(countWord(low)) + " operands")
                                          : "missing operand: " + quote(mn) + " takes " + countWord(low) +
                                                " operands, separated by a comma";
-            return Finding{s.end, message + asIn(nearestTemplates(s))};
+            return Finding{s.end, message + asIn(nearTemplates(s))};
         }
         if (high == 0)
             return Finding{s.operands[0].pos, quote(mn) + " takes no operand"};
         const Operand& extra = s.operands[high];
-        const auto near = nearestTemplates(s);
+        const auto near = nearTemplates(s);
         return Finding{extra.pos,
                        "extra operand " + quote(extra.text) + ": " + quote(mn) + " takes " + countWord(high) +
                            (high == 1 ? " operand" : " operands") + didYouMean(near),
@@ -665,7 +686,7 @@ private:
 
     Finding formProblem(const Shape& s, const std::vector<const TemplateShape*>& forms) const {
         const std::size_t k = s.operands.size();
-        const std::vector<const TemplateShape*> best = nearestTemplates(s);
+        const std::vector<const TemplateShape*> best = nearTemplates(s);
         if (!best.empty() && best[0]->operands.size() == k) {
             std::vector<std::size_t> off;
             for (std::size_t i = 0; i < k; ++i)
@@ -992,6 +1013,8 @@ private:
         int kind = 0;
     };
     std::vector<Item> out_;
+    static constexpr std::size_t kNearCacheSize = 4096;
+    mutable std::unordered_map<std::string, std::vector<const TemplateShape*>> nearCache_;
     int endRead_ = -1;
     int moreOverflow_ = 0;
     int tableOverflows_ = 0;
