@@ -166,7 +166,9 @@ enum : int {
 
 class Checker {
 public:
-    Checker(const Reading& reading, const DiagnoseOptions& options) : m_(reading), options_(options) {}
+    // The verdicts of `reading` are settled in place (see takeVerdicts).
+    Checker(Reading& reading, const DiagnoseOptions& options)
+        : m_(reading), options_(options), results_(reading.reads) {}
 
     std::vector<Diagnostic> run() {
         indexDefinitions();
@@ -259,7 +261,6 @@ private:
 
     // The reads as the judging pass left them, with the table they built.
     void takeVerdicts() {
-        results_ = m_.reads;
         endRead_ = m_.endRead;
         reported_.assign(results_.size(), true);
         bool overflow = false;
@@ -998,7 +999,7 @@ private:
 
     const Reading& m_;
     const DiagnoseOptions& options_;
-    std::vector<PassRead> results_;
+    std::vector<PassRead>& results_;
     std::vector<bool> reported_;  // false for the overflow lines after the first one
     std::vector<Entry> table_;
     std::vector<std::string> failedNames_;
@@ -1024,7 +1025,7 @@ private:
 
 }  // namespace diag
 
-std::vector<Diagnostic> diagnoseReading(const Reading& reading, const DiagnoseOptions& options) {
+std::vector<Diagnostic> diagnoseReading(Reading& reading, const DiagnoseOptions& options) {
     return diag::Checker(reading, options).run();
 }
 

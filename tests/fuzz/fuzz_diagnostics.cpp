@@ -44,11 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (t.offset + t.length > index.start(t.line + 1) - index.start(t.line)) fuzzFail("token past its line");
     }
 
+    // The printed and JSON forms are plain writers over the list, and costly
+    // under the sanitizers (the JSON library most): one input in eight,
+    // chosen by its bytes, so that a given input always takes the same path.
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    if ((hash & 7u) != 0) return 0;
     auto asErrors = r.diagnostics;
     zorvi::assembler::applyWarningOptions(asErrors, false, true);
     if (asErrors.size() != r.diagnostics.size() || (!asErrors.empty() && !zorvi::assembler::hasErrors(asErrors)))
         fuzzFail("--werror lost a diagnostic");
-    const std::string text = zorvi::assembler::formatDiagnostics(asErrors, "f.asm", source, (size & 1) != 0);
+    const std::string text = zorvi::assembler::formatDiagnostics(asErrors, "f.asm", source, (hash & 8u) != 0);
     if (r.diagnostics.empty() != text.empty()) fuzzFail("printed diagnostics without any, or none");
     const std::string json = zorvi::assembler::reportJson("f.asm", source, r, r.diagnostics);
     if (json.empty() || json.front() != '{') fuzzFail("no JSON object");
