@@ -2,6 +2,7 @@
 // error exactly when the run failed, an error of their own on the line
 // where the passes stopped, every place, range, fix and token inside the
 // source, and the printed and JSON forms made of them without a fault.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (zorvi::assembler::hasErrors(r.diagnostics) != (r.status == zorvi::exit_status::kAssemblyError))
         fuzzFail("diagnostics and status disagree on an error");
     const zorvi::LineIndex index(source);
-    const int lines = index.count();
+    // An empty source has its warning on line 1, as an editor shows it.
+    const int lines = std::max(index.count(), 1);
     // Within the line, in order; the end of a line is as far as its line feed.
     auto inLine = [&](int line, const zorvi::assembler::LineRange& range) {
         const std::size_t length = index.start(line + 1) - index.start(line);
