@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "instruction_set.h"
 #include "instruction_shape.h"
@@ -275,7 +276,7 @@ private:
             if (!res.read) continue;
             if (res.kind == Kind::kVariable || res.kind == Kind::kLabel) {
                 if (res.verdict == Verdict::kOk) table_.push_back({res.name, res.value, static_cast<int>(r)});
-                else if (isError(res.verdict)) failedNames_.push_back(res.name);
+                else if (isError(res.verdict)) failedNames_.insert(res.name);
             } else if (res.verdict == Verdict::kMemory) {
                 // The first instruction past the end speaks for the rest.
                 reported_[r] = !overflow;
@@ -318,7 +319,7 @@ private:
     }
 
     bool failedDefinition(const std::string& name) const {
-        return std::find(failedNames_.begin(), failedNames_.end(), name) != failedNames_.end();
+        return failedNames_.count(name) > 0;
     }
 
     // ---- What the user wrote ----------------------------------------------
@@ -1180,7 +1181,7 @@ private:
     std::vector<PassRead>& results_;
     std::vector<bool> reported_;  // false for the overflow lines after the first one
     std::vector<Entry> table_;
-    std::vector<std::string> failedNames_;
+    std::unordered_set<std::string> failedNames_;  // names whose definition was rejected
     std::vector<int> errorPieces_;
     std::set<int> brokenLines_;
     std::map<std::string, int> plainDefinitions_;
