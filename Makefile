@@ -12,7 +12,7 @@ MAKEFLAGS += --no-print-directory
 # folder of this Makefile, where make runs).
 where = @echo 'Programs in $(1)/bin: export PATH="$$PWD/$(1)/bin:$$PATH"'
 
-.PHONY: all build deps demo test sanitize programs install package static bench bench-corrector web web-test web-bench clean
+.PHONY: all build deps demo test sanitize programs install package static bench bench-corrector bench-diagnostics web web-test web-bench clean
 
 all: build
 
@@ -95,6 +95,13 @@ bench-corrector:
 	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	cmake --build build/bench -j4 --target zorviCorrector corrector_bench
 	build/bench/corrector_bench build/bench/corrector/zorviCorrector examples/exercises/sum_table $(ROUNDS)
+
+# The assembler's diagnostics: a 1 MiB source with an error on every line
+# (target: well under a second) and a 1 MB line (target: under 64 MB peak).
+bench-diagnostics:
+	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	cmake --build build/bench -j4 --target zorviEnsamblador diagnostics_bench
+	build/bench/diagnostics_bench build/bench/assembler/zorviEnsamblador $(ROUNDS)
 
 # The web page in build/web/ (index.html opens from disk or any static
 # server), from the cores built to WebAssembly with Debian's emscripten,
