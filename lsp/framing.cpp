@@ -42,7 +42,9 @@ MessageReader::Status MessageReader::next(std::string& out) {
         return Status::kError;
     }
     if (end > kMaxHeader) {
-        buffer_.erase(0, end + 4);
+        // Junk before a header: reading starts again at the last length field.
+        const std::size_t restart = buffer_.rfind("Content-Length:", end);
+        buffer_.erase(0, restart != std::string::npos && restart > 0 ? restart : end + 4);
         out = "a message header longer than " + std::to_string(kMaxHeader) + " bytes";
         return Status::kError;
     }

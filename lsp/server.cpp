@@ -3,6 +3,7 @@
 // notification; nothing a client sends ends the server but "exit".
 #include "server.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "instruction_docs.h"
@@ -168,6 +169,17 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
         method == "textDocument/didSave" || method == "workspace/didChangeConfiguration")
         return;
 
+    static const char* const kDocumentMethods[] = {
+        "textDocument/didOpen",    "textDocument/didChange",      "textDocument/didClose",
+        "textDocument/hover",      "textDocument/completion",     "textDocument/definition",
+        "textDocument/references", "textDocument/rename",         "textDocument/documentSymbol",
+        "textDocument/codeAction", "textDocument/formatting",     "textDocument/inlayHint",
+        "textDocument/semanticTokens/full",
+    };
+    if (std::find(std::begin(kDocumentMethods), std::end(kDocumentMethods), method) == std::end(kDocumentMethods)) {
+        if (reply.isRequest) throw ParamsError{kMethodNotFound, "unknown method " + method};
+        return;
+    }
     if (method == "textDocument/didOpen") {
         const json& item = required(params, "textDocument", json::value_t::object);
         const std::string uri = required(item, "uri", json::value_t::string).get<std::string>();
@@ -315,7 +327,6 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
             reply.result.push_back({{"position", c.out(h.position)}, {"label", h.label}, {"paddingLeft", true}});
         return;
     }
-    throw ParamsError{kMethodNotFound, "unknown method " + method};
 }
 
 std::vector<std::string> Server::handle(std::string_view message) {
