@@ -289,15 +289,15 @@ std::vector<CompletionItem> completion(const Document& doc, const Position& at) 
         return items;
     }
     if (mnemonic.empty()) {
-        for (const std::string& m : instructionMnemonics()) {
-            CompletionItem item;
-            item.label = lower(m);
-            item.kind = CompletionKind::kMnemonic;
-            item.detail = mnemonicForms(m);
-            item.documentation = mnemonicTable(m);
-            items.push_back(std::move(item));
-        }
-        items.push_back({lower(kEndDirective), CompletionKind::kDirective, "the end of the source", ""});
+        // The same for every source: made once.
+        static const std::vector<CompletionItem> kMnemonicItems = [] {
+            std::vector<CompletionItem> list;
+            for (const std::string& m : instructionMnemonics())
+                list.push_back({lower(m), CompletionKind::kMnemonic, mnemonicForms(m), ""});
+            list.push_back({lower(kEndDirective), CompletionKind::kDirective, "the end of the source", ""});
+            return list;
+        }();
+        items.insert(items.end(), kMnemonicItems.begin(), kMnemonicItems.end());
         return items;
     }
     // An operand: the registers of this mnemonic's forms, the names, and
@@ -322,6 +322,13 @@ std::vector<CompletionItem> completion(const Document& doc, const Position& at) 
     if (takesPort)
         for (int p = 0; p < kPortCount; ++p) items.push_back({std::to_string(p), CompletionKind::kPort, "port " + std::to_string(p), ""});
     return items;
+}
+
+std::string mnemonicDocumentation(const std::string& mnemonic) {
+    const std::string m = upper(mnemonic);
+    for (const std::string& known : instructionMnemonics())
+        if (known == m) return mnemonicTable(m);
+    return {};
 }
 
 bool definition(const Document& doc, const Position& at, Range& out) {

@@ -117,7 +117,7 @@ json capabilities(lang::Encoding encoding) {
         {"positionEncoding", encoding == lang::Encoding::kUtf8 ? "utf-8" : "utf-16"},
         {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
         {"hoverProvider", true},
-        {"completionProvider", {{"triggerCharacters", {"$", "#"}}}},
+        {"completionProvider", {{"triggerCharacters", {"$", "#"}}, {"resolveProvider", true}}},
         {"definitionProvider", true},
         {"referencesProvider", true},
         {"renameProvider", true},
@@ -169,6 +169,17 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
         method == "textDocument/didSave" || method == "workspace/didChangeConfiguration")
         return;
 
+    if (method == "completionItem/resolve") {
+        // The item comes back as it was sent, with the mnemonic's forms added.
+        if (!params.is_object()) throw ParamsError{kInvalidParams, "a completion item is an object"};
+        reply.result = params;
+        const json& mnemonic = member(member(params, "data"), "mnemonic");
+        if (mnemonic.is_string()) {
+            const std::string doc = lang::mnemonicDocumentation(mnemonic.get<std::string>());
+            if (!doc.empty()) reply.result["documentation"] = {{"kind", "markdown"}, {"value", doc}};
+        }
+        return;
+    }
     static const char* const kDocumentMethods[] = {
         "textDocument/didOpen",    "textDocument/didChange",      "textDocument/didClose",
         "textDocument/hover",      "textDocument/completion",     "textDocument/definition",
@@ -249,6 +260,7 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
              lang::completion(doc, c.in(required(params, "position", json::value_t::object)))) {
             json j = {{"label", item.label}, {"kind", completionKind(item.kind)}, {"detail", item.detail}};
             if (!item.documentation.empty()) j["documentation"] = {{"kind", "markdown"}, {"value", item.documentation}};
+            if (item.kind == lang::CompletionKind::kMnemonic) j["data"] = {{"mnemonic", item.label}};
             items.push_back(std::move(j));
         }
         reply.result = {{"isIncomplete", false}, {"items", items}};

@@ -144,7 +144,12 @@ std::vector<Diagnostic> diagnostics(const Document& doc);
 std::vector<Token> semanticTokens(const Document& doc);
 // false when there is nothing to tell at `at`.
 bool hover(const Document& doc, const Position& at, Hover& out);
+// Mnemonics come without their documentation, which clients ask for one
+// item at a time: mnemonicDocumentation.
 std::vector<CompletionItem> completion(const Document& doc, const Position& at);
+// Every form of `mnemonic` (any case) with its code, size and effect, as a
+// markdown table; empty for a word that is no mnemonic.
+std::string mnemonicDocumentation(const std::string& mnemonic);
 // The definition of the variable or label at `at`; false if none.
 bool definition(const Document& doc, const Position& at, Range& out);
 std::vector<Range> references(const Document& doc, const Position& at, bool includeDefinition);
