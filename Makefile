@@ -4,7 +4,7 @@
 PRESET ?= default
 BUILD   = build/$(PRESET)
 
-.PHONY: all build deps demo test sanitize install package bench bench-corrector web web-test web-bench vscode-grammar vscode vscode-test clean
+.PHONY: all build deps demo test sanitize install package bench bench-corrector bench-diagnostics web web-test web-bench vscode-grammar vscode vscode-test clean
 
 all: build
 
@@ -61,6 +61,13 @@ bench-corrector:
 	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	cmake --build build/bench -j4 --target zorviCorrector corrector_bench
 	build/bench/corrector_bench build/bench/corrector/zorviCorrector examples/exercises/sum_table $(ROUNDS)
+
+# The assembler's diagnostics: a 1 MiB source with an error on every line
+# (target: well under a second) and a 1 MB line (target: under 64 MB peak).
+bench-diagnostics:
+	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	cmake --build build/bench -j4 --target zorviEnsamblador diagnostics_bench
+	build/bench/diagnostics_bench build/bench/assembler/zorviEnsamblador $(ROUNDS)
 
 # The web page in build/web/ (index.html opens from disk or any static
 # server), from the cores built to WebAssembly with Debian's emscripten,

@@ -30,6 +30,13 @@ void printUsage(std::FILE* out) {
                  "\t\t-o nombre fichero binario\n");
 }
 
+// A count of at most 9 digits, or -1 for any other word.
+long leerCuenta(const char* texto) {
+    const std::size_t n = std::strlen(texto);
+    if (n == 0 || n > 9 || std::strspn(texto, "0123456789") != n) return -1;
+    return std::strtol(texto, nullptr, 10);
+}
+
 void leerOpciones(AssemblerState& st, int argc, const char* const* argv) {
     // The source name is scanned too: a source called "-pt" also lists.
     for (int i = 1; i < argc; ++i) {
@@ -48,6 +55,8 @@ void leerOpciones(AssemblerState& st, int argc, const char* const* argv) {
             st.warningsAsErrors = 1;
         } else if (std::strcmp(arg, "--json") == 0 && i + 1 < argc) {
             st.fileJson = argv[++i];
+        } else if (std::strcmp(arg, "--max-errors") == 0 && i + 1 < argc) {
+            st.maxErrors = leerCuenta(argv[++i]);
         }
     }
 }
@@ -229,6 +238,9 @@ int ensamblarFichero(AssemblerState& st, std::FILE* pf, std::FILE* out) {
         return falloPreprocesador(st, st.finPreprocesador, "ERROR abriendo fichero ", st.fileIn, out);
     }
 
+    // The run keeps its reading of the source for the diagnostics.
+    Reading reading;
+    st.lectura = &reading;
     const int estado = ensamblar(st, fuente);
     switch (escribirIntermedio(kDebugAsm, st.pfasm)) {
         case Intermedio::kNoCreado:

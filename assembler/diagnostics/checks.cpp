@@ -1,20 +1,18 @@
-// The line checks. A first walk judges every read of the intermediate text
-// as the first pass does, but goes on after an error so that each line is
-// judged on its own; a second walk checks the label references against
-// every definition, as the second pass does. A line gets an error exactly
-// when the passes reject it; the message then comes from the source as the
-// user wrote it (what is wrong, where, and what would be right).
+// The line checks, on the assembler's own reading of the source (reading.h):
+// the judging pass has said what the passes make of every read, going on
+// after an error so that each line is judged on its own. A line gets an
+// error exactly when the passes reject it; the message then comes from the
+// source as the user wrote it (what is wrong, where, and what would be right).
+#include "checks.h"
+
 #include <algorithm>
-#include <array>
 #include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
 
-#include "instruction_set.h"
 #include "instruction_shape.h"
-#include "number_text.h"
-#include "source_model.h"
+#include "symbol_entry.h"
 #include "zorvi/diagnostics.h"
 
 namespace zorvi::assembler {
@@ -23,42 +21,10 @@ namespace diag {
 
 namespace {
 
-enum class Kind { kComment, kBlank, kVariable, kLabel, kInstruction };
-enum class Verdict { kOk, kSkipped, kEnd, kName, kTable, kCode, kOperand, kMemory, kUndefinedLabel };
-
-// The template lookups of the passes (buscarCode1 and buscarCode2), by hash:
-// the code of a template among the one-byte or the two-byte instructions,
-// kCodeEnd for END, or -1.
-int templateCode(const std::string& text, bool twoByte) {
-    static const auto table = [] {
-        std::unordered_map<std::string, int> codes[2];
-        for (const InstructionRow& row : kInstructionRows)
-            codes[row.code >= kFirstTwoByteCode ? 1 : 0].emplace(row.sourceTemplate, row.code);
-        codes[0].emplace("END", kCodeEnd);
-        codes[1].emplace("END", kCodeEnd);
-        return std::array<std::unordered_map<std::string, int>, 2>{codes[0], codes[1]};
-    }();
-    const auto& codes = table[twoByte ? 1 : 0];
-    const auto found = codes.find(text);
-    return found == codes.end() ? -1 : found->second;
-}
-
-bool isError(Verdict v) { return v != Verdict::kOk && v != Verdict::kSkipped && v != Verdict::kEnd; }
-
-struct ReadResult {
-    Kind kind = Kind::kBlank;
-    Verdict verdict = Verdict::kOk;
-    bool read = false;        // reached by the passes (before END)
-    std::string_view text;    // the read without its last character (in the model)
-    std::string name;         // a definition's name, or an instruction's label reference
-    int nameLength = 0;       // characters of that name, counted up to 20
-    std::int32_t value = 0;   // a definition's value, or the operand value
-    int address = 0;
-    int size = 0;
-    bool labelOperand = false;
-    bool valueOperand = false;
-    bool reported = true;     // false for the overflow lines after the first one
-};
+using Kind = ReadKind;
+constexpr int kMaxNames = 50;  // entries of the symbol table
+constexpr int kMaxNameLength = zorvi::kNombreSize - 1;  // a name's characters, "$" or "#" included
+constexpr int kMemorySize = 256;
 
 struct Entry {
     std::string name;
@@ -173,15 +139,6 @@ std::string didYouMean(const std::vector<const TemplateShape*>& ts) {
     return "; did you mean " + templateList(ts) + "?";
 }
 
-// Counts name characters from `from`, at most 20, as a pass collects a name.
-int countName(std::string_view text, std::size_t from) {
-    int n = 0;
-    while (n < kCollectSize && from + static_cast<std::size_t>(n) < text.size() &&
-           isNameChar(static_cast<unsigned char>(text[from + static_cast<std::size_t>(n)])))
-        ++n;
-    return n;
-}
-
 // The name a reference is written with: from its "$" or "#" up to a blank,
 // comma or parenthesis.
 std::string referenceName(std::string_view text) {
@@ -191,41 +148,69 @@ std::string referenceName(std::string_view text) {
     return std::string(text.substr(0, n));
 }
 
+// The kinds of warning (an error's kind is 100 and its verdict).
+enum : int {
+    kLongLine = 1,
+    kDefinedTwice,
+    kPrefixName,
+    kUnusedLabel,
+    kTextAfterLabel,
+    kIndentedDefinition,
+    kFirstCharacterDropped,
+    kByteOverflow,
+    kNoStop,
+    kAfterEnd,
+    kRejected,
+    kContinuation,  // an error in a piece after the first of a long line
+};
+
 class Checker {
 public:
-    Checker(const SourceModel& model, const DiagnoseOptions& options) : m_(model), options_(options) {}
+    Checker(const Reading& reading, const DiagnoseOptions& options) : m_(reading), options_(options) {}
 
     std::vector<Diagnostic> run() {
         indexDefinitions();
-        firstWalk();
-        secondWalk();
+        takeVerdicts();
         for (std::size_t r = 0; r < results_.size(); ++r)
-            if (results_[r].read && isError(results_[r].verdict) && results_[r].reported) reportError(r);
+            if (results_[r].read && isError(results_[r].verdict) && reported_[r]) reportError(r);
         longLines();
         definitionWarnings();
         instructionWarnings();
         programWarnings();
         safetyNet();
-        for (Diagnostic& d : out_)
-            if (d.range.endColumn == 0) lineRange(d);
-        std::stable_sort(out_.begin(), out_.end(), [](const Diagnostic& a, const Diagnostic& b) {
-            return a.line != b.line ? a.line < b.line : a.column < b.column;
+        std::stable_sort(out_.begin(), out_.end(), [](const Item& a, const Item& b) {
+            return a.d.line != b.d.line ? a.d.line < b.d.line : a.d.column < b.d.column;
         });
-        return out_;
+        // One of each kind per line: a long line read in many pieces would
+        // otherwise get the same complaint once for each of them.
+        std::vector<Diagnostic> out;
+        out.reserve(out_.size());
+        std::set<int> seen;
+        int line = 0;
+        for (Item& item : out_) {
+            if (item.d.line != line) {
+                line = item.d.line;
+                seen.clear();
+            }
+            if (!seen.insert(item.kind).second) continue;
+            if (item.d.range.endColumn == 0) lineRange(item.d);
+            out.push_back(std::move(item.d));
+        }
+        return out;
     }
 
 private:
     const Piece& pieceOf(std::size_t r) const { return m_.pieces[static_cast<std::size_t>(m_.reads[r].piece)]; }
     int lineOf(std::size_t r) const { return pieceOf(r).line; }
 
-    void add(Severity severity, const Piece& piece, std::size_t pos, std::string message,
+    void add(int kind, Severity severity, const Piece& piece, std::size_t pos, std::string message,
              const std::vector<NormFix>& fixes = {}) {
         const int index = static_cast<int>(&piece - m_.pieces.data());
         if (severity == Severity::kError) errorPieces_.push_back(index);
         Diagnostic d = atColumn(severity, piece.line, m_.normColumn(piece, pos), std::move(message));
         d.range = normRange(piece, pos, wordEnd(piece.norm, pos));
         for (const NormFix& f : fixes) d.fixes.push_back({normRange(piece, f.from, f.to), f.text});
-        out_.push_back(std::move(d));
+        out_.push_back({std::move(d), kind});
     }
 
     // The word that begins at `pos` of a normalised text: up to a blank or
@@ -243,8 +228,8 @@ private:
         LineRange r;
         r.startByte = piece.offset + m_.normByte(piece, from);
         r.endByte = to > from ? piece.offset + m_.normByte(piece, to - 1) + 1 : r.startByte;
-        r.startColumn = m_.column(piece.line, r.startByte);
-        r.endColumn = m_.column(piece.line, r.endByte);
+        r.startColumn = m_.column(piece, r.startByte - piece.offset);
+        r.endColumn = m_.column(piece, r.endByte - piece.offset);
         return r;
     }
 
@@ -265,136 +250,58 @@ private:
         if (end == byte && end < text.size()) ++end;
         // Whole UTF-8 sequences only.
         while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) ++end;
-        d.range = {d.column, m_.column(d.line, end), byte, end};
+        int endColumn = d.column;
+        for (std::size_t i = byte; i < end; ++i) endColumn += (static_cast<unsigned char>(text[i]) & 0xC0u) != 0x80u;
+        d.range = {d.column, endColumn, byte, end};
     }
 
     // ---- The passes' judgement -------------------------------------------
 
-    void firstWalk() {
-        results_.resize(m_.reads.size());
-        int coi = 0;
+    // The reads as the judging pass left them, with the table they built.
+    void takeVerdicts() {
+        results_ = m_.reads;
+        endRead_ = m_.endRead;
+        reported_.assign(results_.size(), true);
         bool overflow = false;
-        for (std::size_t r = 0; r < m_.reads.size(); ++r) {
-            ReadResult& res = results_[r];
-            if (endRead_ >= 0) {
-                classifyRead(res, r);
-                continue;
-            }
-            res.read = true;
-            classifyRead(res, r);
+        for (std::size_t r = 0; r < results_.size(); ++r) {
+            const PassRead& res = results_[r];
+            if (!res.read) continue;
             if (res.kind == Kind::kVariable || res.kind == Kind::kLabel) {
-                define(res, r, coi);
-            } else if (res.kind == Kind::kInstruction) {
-                instruction(res, coi);
-                if (res.verdict == Verdict::kEnd) {
-                    endRead_ = static_cast<int>(r);
-                    continue;
-                }
-                if (res.verdict == Verdict::kMemory) {
-                    res.reported = !overflow;
-                    if (overflow) ++moreOverflow_;
-                    overflow = true;
-                }
-                if (res.verdict == Verdict::kOk || res.verdict == Verdict::kMemory) {
-                    coi += res.size;
-                } else if (isError(res.verdict)) {
-                    // The line's intended size, so that the lines after it
-                    // are judged at about the addresses they will have.
-                    coi += res.labelOperand || res.valueOperand ? 2 : 1;
-                }
+                if (res.verdict == Verdict::kOk) table_.push_back({res.name, res.value, static_cast<int>(r)});
+                else if (isError(res.verdict)) failedNames_.push_back(res.name);
+            } else if (res.verdict == Verdict::kMemory) {
+                // The first instruction past the end speaks for the rest.
+                reported_[r] = !overflow;
+                if (overflow) ++moreOverflow_;
+                overflow = true;
             }
+        }
+        // A label whose own definition was rejected has its error there.
+        for (std::size_t r = 0; r < results_.size(); ++r) {
+            PassRead& res = results_[r];
+            if (res.verdict == Verdict::kUndefinedLabel && failedDefinition(res.name))
+                res.verdict = static_cast<int>(r) == endRead_ ? Verdict::kEnd : Verdict::kOk;
         }
     }
 
-    void classifyRead(ReadResult& res, std::size_t r) {
-        bool lineFeed = false;
-        const std::string_view body = m_.readText(r, lineFeed);
-        if (!body.empty() && body[0] == '/') {
-            res.kind = Kind::kComment;
-            return;
+    // nearestTemplates, once for each shape of a run: a source often makes
+    // the same mistake on many lines. A value's text does not change the
+    // answer (only its kind does), a register's does.
+    std::vector<const TemplateShape*> nearTemplates(const Shape& s) const {
+        std::string key = s.mnemonic;
+        for (const Operand& op : s.operands) {
+            key += '\0';
+            if (isValueLike(op.token) || op.token == Token::kLabel || op.token == Token::kMemLabel ||
+                op.token == Token::kMemNumber || op.token == Token::kMemVariable)
+                key += static_cast<char>('A' + static_cast<int>(op.token));
+            else
+                key += op.text;
         }
-        if (body.size() + (lineFeed ? 1 : 0) < 2) {
-            res.kind = Kind::kBlank;
-            return;
-        }
-        // The pass drops the read's last character, normally its line feed.
-        res.text = lineFeed ? body : body.substr(0, body.size() - 1);
-        res.kind = res.text[0] == '$' ? Kind::kVariable : res.text[0] == '#' ? Kind::kLabel : Kind::kInstruction;
-    }
-
-    void define(ReadResult& res, std::size_t r, int coi) {
-        const std::string_view t = res.text;
-        res.nameLength = countName(t, 0);
-        res.name = std::string(t.substr(0, static_cast<std::size_t>(std::min(res.nameLength, kCollectSize - 1))));
-        if (res.nameLength > kMaxNameLength) {
-            res.verdict = Verdict::kName;
-            failedNames_.push_back(res.name);
-            return;
-        }
-        const std::size_t n = static_cast<std::size_t>(res.nameLength);
-        if (res.kind == Kind::kVariable)
-            res.value = n >= t.size() ? 0 : leerDecimal(t.substr(n + 1));
-        else
-            res.value = coi;
-        if (table_.size() >= static_cast<std::size_t>(kMaxNames)) {
-            res.verdict = Verdict::kTable;
-            failedNames_.push_back(res.name);
-            return;
-        }
-        table_.push_back({res.name, res.value, static_cast<int>(r)});
-    }
-
-    void instruction(ReadResult& res, int coi) {
-        const std::string_view t = res.text;
-        int n = 0;
-        while (n < kCollectSize && 1 + static_cast<std::size_t>(n) < t.size() &&
-               isMnemonicChar(static_cast<unsigned char>(t[1 + static_cast<std::size_t>(n)])))
-            ++n;
-        if (n == kCollectSize) {
-            res.verdict = Verdict::kCode;
-            return;
-        }
-        if (n == 0) {
-            res.verdict = Verdict::kSkipped;
-            return;
-        }
-        const std::string mnemonic(t.substr(1, static_cast<std::size_t>(n)));
-        const std::size_t at = 1 + static_cast<std::size_t>(n);
-        if (at < t.size() && t[at] == '#') {
-            res.labelOperand = true;
-            res.nameLength = countName(t, at);
-            res.name = std::string(t.substr(at, static_cast<std::size_t>(std::min(res.nameLength, kCollectSize - 1))));
-        } else if (at < t.size() && t[at] == '$') {
-            res.valueOperand = true;
-            const int length = countName(t, at + 1);
-            if (length >= kCollectSize) {
-                res.verdict = Verdict::kOperand;
-                return;
-            }
-            res.value = leerDecimal(t.substr(at + 1, static_cast<std::size_t>(length)));
-        }
-        res.address = coi;
-        int code = templateCode(mnemonic, false);
-        if (code != -1) {
-            if (code == kCodeEnd) {
-                res.verdict = Verdict::kEnd;
-                return;
-            }
-            res.size = 1;
-            if (coi >= kMemorySize) res.verdict = Verdict::kMemory;
-            return;
-        }
-        code = templateCode(mnemonic, true);
-        if (code == -1) {
-            res.verdict = Verdict::kCode;
-            return;
-        }
-        if (!res.labelOperand && !res.valueOperand) {
-            res.verdict = Verdict::kOperand;
-            return;
-        }
-        res.size = 2;
-        if (coi + 1 >= kMemorySize) res.verdict = Verdict::kMemory;
+        const auto found = nearCache_.find(key);
+        if (found != nearCache_.end()) return found->second;
+        std::vector<const TemplateShape*> near = nearestTemplates(s);
+        if (nearCache_.size() < kNearCacheSize) nearCache_.emplace(std::move(key), near);
+        return near;
     }
 
     const Entry* lookup(const std::string& name) const {
@@ -405,20 +312,6 @@ private:
 
     bool failedDefinition(const std::string& name) const {
         return std::find(failedNames_.begin(), failedNames_.end(), name) != failedNames_.end();
-    }
-
-    // The second pass looks every label up with the whole table known, END
-    // included ("END#X" ends the first pass, but the second looks #X up
-    // before it sees END); a label whose own definition was rejected has its
-    // error there already.
-    void secondWalk() {
-        for (ReadResult& res : results_) {
-            if (!res.read || !res.labelOperand) continue;
-            if (res.verdict != Verdict::kOk && res.verdict != Verdict::kEnd) continue;
-            if (res.nameLength < kCollectSize && lookup(res.name) != nullptr) continue;
-            if (failedDefinition(res.name)) continue;
-            res.verdict = Verdict::kUndefinedLabel;
-        }
     }
 
     // ---- What the user wrote ----------------------------------------------
@@ -654,7 +547,7 @@ private:
                 for (const std::string& n : near)
                     if (isNameFix(n)) fixes.push_back({s.mnemonicPos, s.mnemonicPos + s.mnemonic.size(), n});
             } else {
-                const auto near = nearestTemplates(s);
+                const auto near = nearTemplates(s);
                 message += didYouMean(near);
                 fixes = templateFixes(near, s);
             }
@@ -696,7 +589,7 @@ private:
                 case Token::kEmpty:
                     return Finding{op.pos, std::string("missing operand ") +
                                                (i == 0 ? "before the comma" : "after the comma") +
-                                               asIn(nearestTemplates(s))};
+                                               asIn(nearTemplates(s))};
                 case Token::kWord: {
                     bool value = false;
                     for (const TemplateShape* t : forms)
@@ -766,7 +659,7 @@ private:
             if (!fitsCount) continue;
             const Operand& op = s.operands[i];
             const std::size_t space = op.text.find(' ');
-            const auto near = nearestTemplates(split);
+            const auto near = nearTemplates(split);
             return Finding{op.pos + space,
                            "missing comma between " + quote(op.text.substr(0, space)) + " and " +
                                quote(op.text.substr(space + 1)) + didYouMean(near),
@@ -779,12 +672,12 @@ private:
                                                          : std::string(countWord(low)) + " operands")
                                          : "missing operand: " + quote(mn) + " takes " + countWord(low) +
                                                " operands, separated by a comma";
-            return Finding{s.end, message + asIn(nearestTemplates(s))};
+            return Finding{s.end, message + asIn(nearTemplates(s))};
         }
         if (high == 0)
             return Finding{s.operands[0].pos, quote(mn) + " takes no operand"};
         const Operand& extra = s.operands[high];
-        const auto near = nearestTemplates(s);
+        const auto near = nearTemplates(s);
         return Finding{extra.pos,
                        "extra operand " + quote(extra.text) + ": " + quote(mn) + " takes " + countWord(high) +
                            (high == 1 ? " operand" : " operands") + didYouMean(near),
@@ -793,7 +686,7 @@ private:
 
     Finding formProblem(const Shape& s, const std::vector<const TemplateShape*>& forms) const {
         const std::size_t k = s.operands.size();
-        const std::vector<const TemplateShape*> best = nearestTemplates(s);
+        const std::vector<const TemplateShape*> best = nearTemplates(s);
         if (!best.empty() && best[0]->operands.size() == k) {
             std::vector<std::size_t> off;
             for (std::size_t i = 0; i < k; ++i)
@@ -843,7 +736,7 @@ private:
     // ---- Errors -------------------------------------------------------------
 
     void reportError(std::size_t r) {
-        const ReadResult& res = results_[r];
+        const PassRead& res = results_[r];
         const Piece& p = pieceOf(r);
         std::optional<Finding> f;
         switch (res.verdict) {
@@ -884,7 +777,7 @@ private:
         }
         if (p.offset > 0) {
             const std::string continuation = "line longer than 98 characters: from column " +
-                                             std::to_string(m_.column(p.line, p.offset)) +
+                                             std::to_string(p.startColumn) +
                                              " on it is read as a line of its own";
             if (res.verdict == Verdict::kCode || res.verdict == Verdict::kOperand)
                 f = Finding{0, continuation + ", and " + quote(p.norm) + " is no instruction"};
@@ -892,7 +785,9 @@ private:
                 f->message = continuation + "; " + f->message;
             brokenLines_.insert(p.line);
         }
-        add(Severity::kError, p, f->pos, f->message, f->fixes);
+        // The pieces after the first of a long line: one error speaks for them all.
+        add(p.offset > 0 ? kContinuation : 100 + static_cast<int>(res.verdict), Severity::kError, p, f->pos,
+            f->message, f->fixes);
     }
 
     Finding firstColumn(const Piece& p) const {
@@ -911,7 +806,7 @@ private:
     std::string becomes(std::size_t pieceIndex) const {
         const int r = pieceIndex < firstRead_.size() ? firstRead_[pieceIndex] : -1;
         if (r < 0) return "which is empty";
-        const ReadResult& res = results_[static_cast<std::size_t>(r)];
+        const PassRead& res = results_[static_cast<std::size_t>(r)];
         if (!res.read) return "which comes after END and is not read";
         switch (res.kind) {
             case Kind::kComment: return "which is a comment";
@@ -937,14 +832,17 @@ private:
             if (pieces < 2 || brokenLines_.count(line) > 0) continue;
             const Piece& p = m_.pieces[first];
             std::string message = "line longer than 98 characters: from column " +
-                                  std::to_string(m_.column(line, p.offset)) + " on it is read as a line of its own, " +
+                                  std::to_string(p.startColumn) + " on it is read as a line of its own, " +
                                   becomes(first);
             if (pieces > 2) message += "; in all, the line is read as " + std::to_string(pieces) + " lines";
-            const EditorLine& l = m_.lines[static_cast<std::size_t>(line - 1)];
-            const std::string_view text = m_.source.substr(l.start, l.length);
+            // The line with its carriage return, if any.
+            const std::size_t lineStart = m_.lines.start(line);
+            const std::size_t lineEnd = std::min(m_.lines.start(line + 1), m_.source.size());
+            std::string_view text = m_.source.substr(lineStart, lineEnd - lineStart);
+            if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
             if (!text.empty() && text.back() == '\r' && text.size() <= kReadSize)
                 message += " (the carriage return at the end counts as a character)";
-            out_.push_back(atColumn(Severity::kWarning, line, m_.column(line, p.offset), message));
+            out_.push_back({atColumn(Severity::kWarning, line, p.startColumn, message), kLongLine});
         }
     }
 
@@ -957,11 +855,12 @@ private:
                 const bool label = a.name[0] == '#';
                 const std::string detail =
                     label ? "address " + std::to_string(a.value) : "value " + std::to_string(a.value);
-                out_.push_back(atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(b.read)), 1,
+                out_.push_back({atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(b.read)), 1,
                                 std::string(label ? "label " : "variable ") + quote(a.name) +
                                     " is defined twice: the first definition, on line " +
                                     std::to_string(lineOf(static_cast<std::size_t>(a.read))) + " (" + detail +
-                                    "), is the one used"));
+                                    "), is the one used"),
+                                kDefinedTwice});
                 break;
             }
         }
@@ -982,7 +881,7 @@ private:
                     message = quote(later.name) + " holds the name of " + quote(earlier.name) + where +
                               ": a use of " + quote(later.name) + " is read as a use of " + quote(earlier.name) +
                               "; rename one of them";
-                add(Severity::kWarning, p, 0, message);
+                add(kPrefixName, Severity::kWarning, p, 0, message);
                 break;
             }
         }
@@ -990,7 +889,7 @@ private:
         // on a line that has an error of its own.
         std::vector<std::string> used;
         for (std::size_t r = 0; r < results_.size(); ++r) {
-            const ReadResult& res = results_[r];
+            const PassRead& res = results_[r];
             if (!res.read || res.kind != Kind::kInstruction) continue;
             const std::string& norm = pieceOf(r).norm;
             for (std::size_t at = norm.find('#', 1); at != std::string::npos; at = norm.find('#', at + 1))
@@ -1003,14 +902,15 @@ private:
             const Entry& e = table_[i];
             if (e.name[0] != '#' || lookup(e.name) != &e) continue;
             if (std::find(used.begin(), used.end(), e.name) != used.end()) continue;
-            out_.push_back(atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(e.read)), 1,
-                            "label " + quote(e.name) + " is never used"));
+            out_.push_back({atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(e.read)), 1,
+                                     "label " + quote(e.name) + " is never used"),
+                            kUnusedLabel});
         }
     }
 
     void instructionWarnings() {
         for (std::size_t r = 0; r < results_.size(); ++r) {
-            const ReadResult& res = results_[r];
+            const PassRead& res = results_[r];
             if (!res.read) continue;
             const Piece& p = pieceOf(r);
             if (res.kind == Kind::kLabel && res.verdict == Verdict::kOk) {
@@ -1018,7 +918,7 @@ private:
                 if (n < res.text.size()) {
                     const std::string rest(res.text.substr(n + (res.text[n] == ' ' ? 1 : 0)));
                     if (!rest.empty())
-                        add(Severity::kWarning, p, n + (res.text[n] == ' ' ? 1 : 0),
+                        add(kTextAfterLabel, Severity::kWarning, p, n + (res.text[n] == ' ' ? 1 : 0),
                             "the text after the label's name is ignored: " + quote(rest) +
                                 " is not assembled; put it on a line of its own");
                 }
@@ -1028,7 +928,7 @@ private:
                 if (p.norm.size() > 1 && p.norm[0] == ' ') {
                     const std::size_t space = p.norm.find(' ', 1);
                     const std::string word = p.norm.substr(1, space == std::string::npos ? space : space - 1);
-                    add(Severity::kWarning, p, 1,
+                    add(kIndentedDefinition, Severity::kWarning, p, 1,
                         quote(word) + " is indented, so the line is read as an instruction and defines no " +
                             (p.norm[1] == '#' ? "label" : "variable") +
                             "; write the definition in the first column");
@@ -1037,18 +937,18 @@ private:
             }
             if (res.verdict != Verdict::kOk) continue;
             if (p.norm.empty() || p.norm[0] != ' ')
-                add(Severity::kWarning, p, 0,
+                add(kFirstCharacterDropped, Severity::kWarning, p, 0,
                     "the line does not begin with a blank, so its first character " + quote(p.norm.substr(0, 1)) +
                         " is dropped and the rest is assembled as " + quote(res.text.substr(1)));
             if (res.size == 2 && res.valueOperand && (res.value > 255 || res.value < -128)) {
                 const int byte = static_cast<int>(static_cast<std::uint32_t>(res.value) & 0xFFu);
                 if (p.rewrite == Rewrite::kNumber)
-                    add(Severity::kWarning, p, p.rewritePos,
+                    add(kByteOverflow, Severity::kWarning, p, p.rewritePos,
                         p.norm.substr(p.rewritePos, p.rewriteEnd - p.rewritePos) +
                             " does not fit in a byte: the byte " + std::to_string(byte) + " (" +
                             p.norm.substr(p.rewritePos, p.rewriteEnd - p.rewritePos) + " modulo 256) is assembled");
                 else if (p.rewrite == Rewrite::kVariable)
-                    add(Severity::kWarning, p, p.rewritePos,
+                    add(kByteOverflow, Severity::kWarning, p, p.rewritePos,
                         quote(m_.preVariables[static_cast<std::size_t>(p.variable)].name) + " is " +
                             std::to_string(res.value) + ", which does not fit in a byte: the byte " +
                             std::to_string(byte) + " is assembled");
@@ -1060,7 +960,7 @@ private:
         bool stop = false, anyInstruction = false;
         std::size_t last = 0;
         for (std::size_t r = 0; r < results_.size(); ++r) {
-            const ReadResult& res = results_[r];
+            const PassRead& res = results_[r];
             if (!res.read || res.kind != Kind::kInstruction || res.verdict == Verdict::kSkipped) continue;
             if (res.verdict == Verdict::kEnd) break;
             anyInstruction = true;
@@ -1072,7 +972,7 @@ private:
         // well be the STOP that was meant.
         if (anyInstruction && !stop && errorPieces_.empty()) {
             const std::size_t at = endRead_ >= 0 ? static_cast<std::size_t>(endRead_) : last;
-            add(Severity::kWarning, pieceOf(at), 1,
+            add(kNoStop, Severity::kWarning, pieceOf(at), 1,
                 "the program has no STOP: a run does not end after the last instruction but goes on through "
                 "the rest of memory");
         }
@@ -1081,7 +981,7 @@ private:
         for (std::size_t i = static_cast<std::size_t>(endPiece) + 1; i < m_.pieces.size(); ++i) {
             const Piece& p = m_.pieces[i];
             if (p.comment || p.norm.empty()) continue;
-            add(Severity::kWarning, p, p.norm[0] == ' ' ? 1 : 0,
+            add(kAfterEnd, Severity::kWarning, p, p.norm[0] == ' ' ? 1 : 0,
                 "END on line " + std::to_string(lineOfPiece(endPiece)) +
                     " ends the source: this line and the lines after it are not assembled");
             break;
@@ -1093,12 +993,13 @@ private:
         if (piece < 0 || piece >= static_cast<int>(m_.pieces.size())) return;
         if (std::find(errorPieces_.begin(), errorPieces_.end(), piece) != errorPieces_.end()) return;
         const Piece& p = m_.pieces[static_cast<std::size_t>(piece)];
-        add(Severity::kError, p, 0, "the assembler rejects this line, read as " + quote(p.inter));
+        add(kRejected, Severity::kError, p, 0, "the assembler rejects this line, read as " + quote(p.inter));
     }
 
-    const SourceModel& m_;
+    const Reading& m_;
     const DiagnoseOptions& options_;
-    std::vector<ReadResult> results_;
+    std::vector<PassRead> results_;
+    std::vector<bool> reported_;  // false for the overflow lines after the first one
     std::vector<Entry> table_;
     std::vector<std::string> failedNames_;
     std::vector<int> errorPieces_;
@@ -1106,7 +1007,14 @@ private:
     std::map<std::string, int> plainDefinitions_;
     std::map<std::string, int> indentedDefinitions_;
     std::vector<int> firstRead_;  // the first read of each piece
-    std::vector<Diagnostic> out_;
+    // A diagnostic with what it is about, so that a line gets each kind once.
+    struct Item {
+        Diagnostic d;
+        int kind = 0;
+    };
+    std::vector<Item> out_;
+    static constexpr std::size_t kNearCacheSize = 4096;
+    mutable std::unordered_map<std::string, std::vector<const TemplateShape*>> nearCache_;
     int endRead_ = -1;
     int moreOverflow_ = 0;
     int tableOverflows_ = 0;
@@ -1116,9 +1024,8 @@ private:
 
 }  // namespace diag
 
-std::vector<Diagnostic> diagnose(std::string_view source, const DiagnoseOptions& options) {
-    const diag::SourceModel model = diag::buildModel(source);
-    return diag::Checker(model, options).run();
+std::vector<Diagnostic> diagnoseReading(const Reading& reading, const DiagnoseOptions& options) {
+    return diag::Checker(reading, options).run();
 }
 
 }  // namespace zorvi::assembler

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "source_model.h"
+#include "reading.h"
 #include "zorvi/assembler.h"
 
 namespace zorvi::assembler::diag {

@@ -22,7 +22,8 @@ struct Informe {
     int jsonErrno = 0;
 };
 
-// Checks the source after the run in `st` and writes the JSON file.
+// Checks the source after the run in `st` (on the run's reading when it
+// kept one) and writes the JSON file.
 Informe prepararInforme(const AssemblerState& st, std::string_view fuente);
 
 // After the console has gone to `out`: flushes it, prints the diagnostics on

@@ -62,9 +62,17 @@ void applyWarningOptions(std::vector<Diagnostic>& diagnostics, bool noWarnings, 
 
 bool hasErrors(const std::vector<Diagnostic>& diagnostics);
 
+// Errors, and warnings, that formatDiagnostics shows at most by default.
+constexpr std::size_t kDefaultMaxErrors = 100;
+
 // "FILE:LINE:COLUMN: error: MESSAGE", then the source line and a caret
-// under the column; with `colour`, the usual terminal colours.
+// under the column; with `colour`, the usual terminal colours. A line
+// longer than 120 characters is shown as the 120 around the column, an
+// ellipsis "…" at each end cut off; control bytes other than the tab are
+// shown escaped ("\x1b"). At most `maxErrors` errors and as many warnings
+// are shown (0: all), then one note: "FILE: note: N more errors not shown"
+// (or "... M more warnings ...", or both).
 std::string formatDiagnostics(const std::vector<Diagnostic>& diagnostics, std::string_view fileName,
-                              std::string_view source, bool colour);
+                              std::string_view source, bool colour, std::size_t maxErrors = kDefaultMaxErrors);
 
 }  // namespace zorvi::assembler

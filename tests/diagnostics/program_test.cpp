@@ -104,6 +104,43 @@ TEST(DiagnosticsProgram, ErrorsKeepTheirStatusUnderTheOptions) {
     }
 }
 
+// "--max-errors N" bounds what standard error shows; the status, the
+// console, the files and the JSON file still count every error.
+TEST(DiagnosticsProgram, MaxErrors) {
+    const std::string source = " movx\n movy\n movz\n stop\n";
+    auto error = [](int line, const char* word) {
+        return "prog.asm:" + std::to_string(line) + ":2: error: unknown instruction `" + word +
+               "`; did you mean `MOV`?\n mov" +
+               static_cast<char>(word[3] + 32) + "\n ^\n";
+    };
+    const std::string all = error(1, "MOVX") + error(2, "MOVY") + error(3, "MOVZ");
+    struct Row {
+        std::vector<std::string> options;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {{}, all},
+        {{"--max-errors", "1"}, error(1, "MOVX") + "prog.asm: note: 2 more errors not shown\n"},
+        {{"--max-errors", "0"}, all},
+        {{"--max-errors", "x"},
+         "zorviEnsamblador: warning: `--max-errors` needs a count (0 for all); 100 are shown\n" + all},
+    };
+    std::string firstOut;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.options.empty() ? "" : row.options.back());
+        TempDir dir;
+        writeFile(dir.file("prog.asm"), source);
+        std::vector<std::string> args{"prog.asm", "--json", "r.json"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        const RunResult r = assembleIn(dir, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, row.err);
+        if (firstOut.empty()) firstOut = r.out;
+        EXPECT_EQ(r.out, firstOut);
+        EXPECT_EQ(nlohmann::json::parse(readFile(dir.file("r.json")))["diagnostics"].size(), 3u);
+    }
+}
+
 TEST(DiagnosticsProgram, JsonReport) {
     TempDir dir;
     writeFile(dir.file("prog.asm"),
