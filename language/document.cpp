@@ -1,7 +1,9 @@
 // One open document: its text, its lines, the editor's columns, and the
 // assembler's reading of the current version.
 #include <algorithm>
+#include <limits>
 
+#include "zorvi/exit_status.h"
 #include "zorvi/language.h"
 
 namespace zorvi::language {
@@ -41,6 +43,7 @@ void Document::indexLines() {
     for (std::size_t i = 0; i < text_.size(); ++i)
         if (text_[i] == '\n') lineStarts_.push_back(i + 1);
     analysis_.reset();
+    mark_ = ColumnMark{};
 }
 
 std::string_view Document::line(int line) const {
@@ -67,21 +70,45 @@ void Document::edit(const Range& range, std::string_view text) {
     indexLines();
 }
 
+// Where to start walking line `line`: at the last mark when it lies on
+// this line before both limits, else at the line's start.
+Document::ColumnMark Document::markFrom(int line, std::size_t byteLimit, int unitLimit, Encoding encoding) const {
+    if (encoding == Encoding::kUtf16 && mark_.line == line && mark_.byte <= byteLimit && mark_.units <= unitLimit)
+        return mark_;
+    ColumnMark start;
+    start.line = line;
+    return start;
+}
+
 int Document::byteColumn(int line, int units, Encoding encoding) const {
     const std::string_view l = this->line(line);
     if (units <= 0) return 0;
-    std::size_t i = 0;
-    int counted = 0;
-    while (i < l.size()) {
+    if (encoding == Encoding::kUtf8) {
+        // Never inside a sequence: back to its first byte.
+        std::size_t i = std::min(static_cast<std::size_t>(units), l.size());
+        std::size_t lead = i;
+        for (int k = 0; k < 3 && lead > 0 && lead < l.size() && (static_cast<unsigned char>(l[lead]) & 0xC0) == 0x80; ++k)
+            --lead;
+        if (lead != i) {
+            std::size_t bytes = 1;
+            int u = 1;
+            utf8Step(l, lead, bytes, u);
+            if (lead + bytes > i) i = lead;
+        }
+        return static_cast<int>(i);
+    }
+    ColumnMark m = markFrom(line, l.size(), units, encoding);
+    std::size_t i = m.byte;
+    int counted = m.units;
+    while (i < l.size() && counted < units) {
         std::size_t bytes = 1;
         int u = 1;
         utf8Step(l, i, bytes, u);
-        if (encoding == Encoding::kUtf8) u = static_cast<int>(bytes);
         if (counted + u > units) break;
         counted += u;
         i += bytes;
-        if (counted == units) break;
     }
+    mark_ = {line, i, counted};
     return static_cast<int>(i);
 }
 
@@ -89,19 +116,33 @@ int Document::unitColumn(int line, int byteColumn, Encoding encoding) const {
     const std::string_view l = this->line(line);
     const std::size_t end = std::min(static_cast<std::size_t>(std::max(byteColumn, 0)), l.size());
     if (encoding == Encoding::kUtf8) return static_cast<int>(end);
-    std::size_t i = 0;
-    int units = 0;
+    ColumnMark m = markFrom(line, end, std::numeric_limits<int>::max(), encoding);
+    std::size_t i = m.byte;
+    int units = m.units;
     while (i < end) {
         std::size_t bytes = 1;
         int u = 1;
         utf8Step(l, i, bytes, u);
+        if (i + bytes > end) break;  // never inside a sequence
         units += u;
         i += bytes;
     }
+    mark_ = {line, i, units};
     return units;
 }
 
 const assembler::AssembleResult& Document::analysis() const {
+    if (!analysis_ && text_.size() > kMaxSourceBytes) {
+        analysis_ = std::make_unique<assembler::AssembleResult>();
+        analysis_->status = exit_status::kAssemblyError;
+        assembler::Diagnostic d;
+        d.line = 1;
+        d.column = 1;
+        d.range = {1, 1, 0, 0};
+        d.message = "the source has " + std::to_string(text_.size()) + " bytes; the language service reads sources up to " +
+                    std::to_string(kMaxSourceBytes) + " bytes (1 MiB)";
+        analysis_->diagnostics.push_back(std::move(d));
+    }
     if (!analysis_) {
         assembler::AssembleOptions options;
         options.withTokens = true;

@@ -150,6 +150,7 @@ std::string hoverMnemonic(const Document& doc, const as::SourceToken& t) {
 
 std::string hoverSymbol(const Document& doc, const as::SourceToken& t) {
     const as::AssembleResult& r = doc.analysis();
+    if (t.symbol.empty()) return {};
     const as::Symbol* s = symbolNamed(r, t.symbol);
     const bool label = t.symbol[0] == '#';
     if (!s) return "`" + t.symbol + "`: not defined";

@@ -101,10 +101,23 @@ struct Converter {
     }
 };
 
+// The most diagnostics sent for one document, as many as VS Code shows of
+// one file: a source with a mistake on every line of a megabyte would
+// otherwise cost a response of many megabytes on every keystroke.
+constexpr std::size_t kMaxPublished = 1000;
+
 json publishDiagnostics(const std::string& uri, const lang::Document& doc, lang::Encoding encoding) {
     const Converter c{doc, encoding};
     json list = json::array();
-    for (const lang::Diagnostic& d : lang::diagnostics(doc)) list.push_back(c.out(d));
+    const std::vector<lang::Diagnostic> all = lang::diagnostics(doc);
+    for (std::size_t i = 0; i < all.size() && i < kMaxPublished; ++i) list.push_back(c.out(all[i]));
+    if (all.size() > kMaxPublished) {
+        const lang::Position at = all[kMaxPublished].range.start;
+        list.push_back({{"range", c.out(lang::Range{at, at})},
+                        {"severity", 3},
+                        {"source", "zorvi"},
+                        {"message", std::to_string(all.size() - kMaxPublished) + " more diagnostics not shown"}});
+    }
     return {{"jsonrpc", "2.0"},
             {"method", "textDocument/publishDiagnostics"},
             {"params", {{"uri", uri}, {"version", doc.version()}, {"diagnostics", list}}}};

@@ -102,6 +102,11 @@ struct RenameResult {
     std::vector<TextEdit> edits;
 };
 
+// The largest source the service reads, as the web page's editor holds: a
+// longer document is kept for its edits but answered with one diagnostic
+// that says so, since every answer costs a few hundred times its bytes.
+inline constexpr std::size_t kMaxSourceBytes = 1u << 20;
+
 // One open document: its text and version, and the assembler's reading of
 // that version, made when first asked for and kept until the text changes.
 class Document {
@@ -127,15 +132,27 @@ public:
     int byteColumn(int line, int units, Encoding encoding) const;
     int unitColumn(int line, int byteColumn, Encoding encoding) const;
 
-    // The assembler's reading of this version (with diagnostics and tokens).
+    // The assembler's reading of this version (with diagnostics and tokens);
+    // for a text over kMaxSourceBytes, an empty reading with one error.
     const assembler::AssembleResult& analysis() const;
 
 private:
     void indexLines();
 
+    // The last conversion of columns, from which the next one on the same
+    // line goes on: a walk along a line (its tokens in order) costs the
+    // line's length once, not once per token.
+    struct ColumnMark {
+        int line = -1;
+        std::size_t byte = 0;
+        int units = 0;
+    };
+    ColumnMark markFrom(int line, std::size_t byteLimit, int unitLimit, Encoding encoding) const;
+
     std::string text_;
     int version_ = 0;
     std::vector<std::size_t> lineStarts_;
+    mutable ColumnMark mark_;
     mutable std::unique_ptr<assembler::AssembleResult> analysis_;
 };
 

@@ -53,6 +53,11 @@ TEST(Document, ColumnsInUtf16AndUtf8) {
     EXPECT_EQ(doc.unitColumn(0, 7, Encoding::kUtf16), 4);
     EXPECT_EQ(doc.unitColumn(0, 7, Encoding::kUtf8), 7);
     EXPECT_EQ(doc.unitColumn(0, 100, Encoding::kUtf16), 5);
+    // Inside a sequence, a byte column stands before it.
+    EXPECT_EQ(doc.unitColumn(0, 2, Encoding::kUtf16), 1);
+    // Walking back and forth along the line gives the same columns each time.
+    for (int units : {5, 1, 4, 2, 0, 5})
+        EXPECT_EQ(doc.unitColumn(0, doc.byteColumn(0, units, Encoding::kUtf16), Encoding::kUtf16), units);
     // A byte that starts no valid sequence counts as one unit.
     const Document broken("\xff\xc3x\n");
     EXPECT_EQ(broken.unitColumn(0, 3, Encoding::kUtf16), 3);
@@ -67,6 +72,18 @@ TEST(Document, ReadingFollowsTheText) {
     doc.setText(" stop\n", 3);
     EXPECT_EQ(doc.analysis().status, 0);
     EXPECT_EQ(doc.version(), 3);
+}
+
+TEST(Document, ASourceOverTheLimitIsNotRead) {
+    std::string text;
+    while (text.size() <= zorvi::language::kMaxSourceBytes) text += "\tmovv r9\n";
+    Document doc(text, 1);
+    ASSERT_EQ(zorvi::language::diagnostics(doc).size(), 1u);
+    EXPECT_NE(zorvi::language::diagnostics(doc)[0].message.find("up to 1048576 bytes"), std::string::npos);
+    EXPECT_TRUE(zorvi::language::semanticTokens(doc).empty());
+    // Cut back under the limit, it is read again.
+    doc.setText(text.substr(0, 18), 2);
+    EXPECT_EQ(zorvi::language::diagnostics(doc).size(), 2u);
 }
 
 }  // namespace
