@@ -126,6 +126,23 @@ TEST(Protocol, NotificationsGetNoErrorResponse) {
         EXPECT_TRUE(server.handle(m).empty()) << m;
 }
 
+TEST(Protocol, DiagnosticsPublishedAreBounded) {
+    zorvi::lsp::Server server;
+    server.handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
+    std::string text;
+    for (int i = 0; i < 1200; ++i) text += "\tmovv r9\n";
+    const nlohmann::json open = {{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                                 {"params", {{"textDocument", {{"uri", "u"}, {"version", 1}, {"text", text}}}}}};
+    const auto replies = server.handle(open.dump());
+    ASSERT_EQ(replies.size(), 1u);
+    const auto list = nlohmann::json::parse(replies[0])["params"]["diagnostics"];
+    ASSERT_EQ(list.size(), 1001u);
+    EXPECT_EQ(list[999]["range"]["start"]["line"], 999);
+    EXPECT_EQ(list[1000]["severity"], 3);
+    EXPECT_EQ(list[1000]["message"], "200 more diagnostics not shown");
+    EXPECT_EQ(list[1000]["range"]["start"]["line"], 1000);
+}
+
 TEST(Protocol, LanguageFactsComeFromTheTable) {
     const auto facts = nlohmann::json::parse(zorvi::lsp::languageFactsJson());
     std::size_t forms = 0;
