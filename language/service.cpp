@@ -356,11 +356,15 @@ std::vector<Range> references(const Document& doc, const Position& at, bool incl
 
 namespace {
 
-// What must stay the same when only names or the layout change.
-bool assemblesAlike(const as::AssembleResult& a, const as::AssembleResult& b) {
+// What must stay the same when only names or the layout change: the
+// program, and with `sameDiagnostics` the lines and kinds of the
+// diagnostics too (a rename may rightly change them: a suggestion names a
+// label, which then counts as used).
+bool assemblesAlike(const as::AssembleResult& a, const as::AssembleResult& b, bool sameDiagnostics) {
     if (a.status != b.status || a.image != b.image || a.symbols.size() != b.symbols.size()) return false;
     for (std::size_t i = 0; i < a.symbols.size(); ++i)
         if (a.symbols[i].valor != b.symbols[i].valor) return false;
+    if (!sameDiagnostics) return true;
     if (a.diagnostics.size() != b.diagnostics.size()) return false;
     for (std::size_t i = 0; i < a.diagnostics.size(); ++i)
         if (a.diagnostics[i].severity != b.diagnostics[i].severity || a.diagnostics[i].line != b.diagnostics[i].line)
@@ -432,7 +436,7 @@ RenameResult rename(const Document& doc, const Position& at, const std::string& 
         if (u.symbol == t->symbol) result.edits.push_back({rangeOf(u), name});
     // Names are found in a line by plain text, so one that begins another
     // changes what a line reads: the renamed source must assemble alike.
-    if (!assemblesAlike(doc.analysis(), assembleText(applyEdits(doc, result.edits)))) {
+    if (!assemblesAlike(doc.analysis(), assembleText(applyEdits(doc, result.edits)), false)) {
         result.edits.clear();
         result.ok = false;
         result.error = "with `" + name + "` the source would assemble differently (a name must not begin another)";
@@ -539,7 +543,7 @@ std::vector<TextEdit> format(const Document& doc) {
         if (wanted.size() > kLongestLine && wanted.size() > text.size()) continue;
         edits.push_back({{{line, 0}, {line, static_cast<int>(text.size())}}, std::move(wanted)});
     }
-    if (!edits.empty() && !assemblesAlike(r, assembleText(applyEdits(doc, edits)))) edits.clear();
+    if (!edits.empty() && !assemblesAlike(r, assembleText(applyEdits(doc, edits)), true)) edits.clear();
     return edits;
 }
 

@@ -194,6 +194,12 @@ TEST(Rename, EveryUseAndTheDefinition) {
     const lang::RenameResult r = lang::rename(doc, m.at, "again");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(applied(doc, r.edits), "#again\n\tdec r0\n\tjnz #again\n\tjmp #again\n");
+    // In a source with mistakes too: a label that a suggestion names
+    // ("did you mean `#LOOP`?") may be renamed, though the suggestion goes.
+    const lang::Document broken("#loop\n\tjnz #lopp\n\tjmp #loop\n");
+    const lang::RenameResult inBroken = lang::rename(broken, {0, 2}, "again");
+    ASSERT_TRUE(inBroken.ok) << inBroken.error;
+    EXPECT_EQ(applied(broken, inBroken.edits), "#again\n\tjnz #lopp\n\tjmp #again\n");
     const lang::RenameResult withSigil = lang::rename(doc, m.at, "#Again");
     ASSERT_TRUE(withSigil.ok) << withSigil.error;
     EXPECT_EQ(withSigil.edits.size(), 3u);
