@@ -27,8 +27,8 @@ struct BadCommand {
 };
 
 const BadCommand kBadCommands[] = {
-    {"xyz", "Unknown command \"xyz\". Type help for the commands.\n"},
-    {"STEPS", "Unknown command \"STEPS\". Type help for the commands.\n"},
+    {"xyz", "Unknown command \"xyz\"; the nearest is x. Type help for the commands.\n"},
+    {"STEPS", "Unknown command \"STEPS\"; the nearest is step. Type help for the commands.\n"},
     {"step 0", "Bad count \"0\": give a number from 1 to 1000000000.\n"},
     {"step -1", "Bad count \"-1\": give a number from 1 to 1000000000.\n"},
     {"step 99999999999999999999999", "Bad count \"99999999999999999999999\": give a number from 1 to 1000000000.\n"},
@@ -51,10 +51,10 @@ const BadCommand kBadCommands[] = {
     {"delete 7", "No breakpoint or watchpoint \"7\". See info break.\n"},
     {"delete one", "No breakpoint or watchpoint \"one\". See info break.\n"},
     {"delete", "No breakpoints or watchpoints to delete.\n"},
-    {"info", "info shows: info break (breakpoints and watchpoints), info regs.\n"},
-    {"info frames", "info shows: info break (breakpoints and watchpoints), info regs.\n"},
-    {"watch", "watch needs an address or a port: watch ADDR, watch port P.\n"},
-    {"watch port", "watch needs an address or a port: watch ADDR, watch port P.\n"},
+    {"info", "info shows: info break (breakpoints and watchpoints), info registers (i r), info display.\n"},
+    {"info frames", "info shows: info break (breakpoints and watchpoints), info registers (i r), info display.\n"},
+    {"watch", "watch needs an address, a port or a register: watch ADDR, watch port P, watch R0.\n"},
+    {"watch port", "watch needs an address, a port or a register: watch ADDR, watch port P, watch R0.\n"},
     {"watch port 10", "Bad port \"10\": the ports are 0 to 9.\n"},
     {"watch 300", "Bad address \"300\": give a number from 0 to 255, #LABEL, $VARIABLE or :LINE.\n"},
     {"regs now", "regs takes no words after it.\n"},
@@ -87,8 +87,8 @@ const BadCommand kBadCommands[] = {
     {"help nope", "No help for \"nope\". Type help for the commands.\n"},
     {"help step next", "No help for \"step\". Type help for the commands.\n"},
     {"\x01\x02\xff", "Unknown command \"?\". Type help for the commands.\n"},
-    {"\xc3\xa9tape", "Unknown command \"??tape\". Type help for the commands.\n"},
-    {"#MAIN", "Unknown command \"#MAIN\". Type help for the commands.\n"},
+    {"\xc3\xa9tape", "Unknown command \"??tape\"; the nearest is step. Type help for the commands.\n"},
+    {"#MAIN", "Unknown command \"#MAIN\"; the nearest is until. Type help for the commands.\n"},
 };
 
 TEST(BadCommands, GetTheirMessageAndChangeNothing) {
@@ -132,12 +132,35 @@ TEST(BadCommands, BreakpointsAndWatchpointsStopAtAThousand) {
     EXPECT_EQ(s.execute("watch port 1"), "Watchpoint 1001: port 1 (now 000).\n");
 }
 
-TEST(BadCommands, ARepeatedEmptyLineRepeatsTheErrorToo) {
+// An empty line repeats the last command only when that one succeeded; a
+// line of control bytes is no empty line and repeats nothing.
+TEST(BadCommands, AnEmptyLineRepeatsOnlyACommandThatSucceeded) {
     Session s(calls());
     EXPECT_EQ(s.execute(""), "");
     EXPECT_EQ(s.execute("   \t "), "");
-    EXPECT_EQ(s.execute("nope"), "Unknown command \"nope\". Type help for the commands.\n");
-    EXPECT_EQ(s.execute(""), "Unknown command \"nope\". Type help for the commands.\n");
+    EXPECT_EQ(s.execute("nope"), "Unknown command \"nope\"; the nearest is next. Type help for the commands.\n");
+    EXPECT_EQ(s.execute(""), "");
+
+    const std::string step1 = "Step 1 (000 JMP 008): no change\n=> 008  MOV 003,R0\n";
+    EXPECT_EQ(s.execute("step"), step1);
+    EXPECT_EQ(s.execute(" "), "Step 2 (008 MOV 003,R0): R0 000 -> 003\n=> 010  MOV 077,R1\n");
+    EXPECT_EQ(s.execute("step 0"), "Bad count \"0\": give a number from 1 to 1000000000.\n");
+    EXPECT_EQ(s.execute(""), "");
+    EXPECT_EQ(s.steps(), 2u);
+
+    const std::string control = "The line holds only control characters. Type help for the commands.\n";
+    s.execute("step");
+    for (const char* line : {"\x01", "\x1b", "\x7f", " \x04 ", "\x1b[A"}) {
+        SCOPED_TRACE(testing::PrintToString(line));
+        if (std::string(line) == "\x1b[A") {
+            // An escape sequence that reached the line leaves a word, not an empty line.
+            EXPECT_EQ(s.execute(line), "Unknown command \"[A\". Type help for the commands.\n");
+        } else {
+            EXPECT_EQ(s.execute(line), control);
+        }
+        EXPECT_EQ(s.execute(""), "");
+        EXPECT_EQ(s.steps(), 3u);
+    }
 }
 
 // Random lines from the commands' words, numbers at and past their limits,
