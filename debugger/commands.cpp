@@ -2,6 +2,7 @@
 // Every word a user can type is checked here before it reaches the machine,
 // so a bad command ends in a message and nothing else.
 #include <algorithm>
+#include <cstring>
 
 #include <cstdio>
 
@@ -16,9 +17,8 @@ namespace {
 using Words = std::vector<std::string_view>;
 
 bool is(std::string_view word, std::initializer_list<const char*> names) {
-    const std::string w = text::upper(word);
     for (const char* n : names)
-        if (w == text::upper(n)) return true;
+        if (text::sameWord(word, n)) return true;
     return false;
 }
 
@@ -97,42 +97,53 @@ const Spelling kSpellings[] = {
     {"help", {"h"}},
 };
 
-std::size_t editDistance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+// Edits (insert, delete, replace) from `a` to `b`, letters compared in any
+// case, or `bound` when they are `bound` or more; both at most kNameRoom - 1
+// long.
+constexpr std::size_t kNameRoom = 24;
+int editDistance(std::string_view a, std::string_view b, int bound) {
+    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    int row[kNameRoom];
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
     for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
+        int diagonal = row[0];
+        row[0] = static_cast<int>(i);
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            const int up = row[j];
+            const int replace = diagonal + (fold(a[i - 1]) == fold(b[j - 1]) ? 0 : 1);
+            row[j] = std::min(std::min(up, row[j - 1]) + 1, replace);
             diagonal = up;
         }
+        // No cell of a later row is below the least of this one.
+        if (*std::min_element(row, row + b.size() + 1) >= bound) return bound;
     }
-    return row[b.size()];
+    return std::min(row[b.size()], bound);
 }
 
 }  // namespace
 
 std::string canonicalCommand(std::string_view word) {
-    const std::string w = text::upper(word);
     for (const Spelling& sp : kSpellings) {
-        if (w == text::upper(sp.name)) return sp.name;
+        if (text::sameWord(word, sp.name)) return sp.name;
         for (const char* a : sp.aliases)
-            if (w == text::upper(a)) return sp.name;
+            if (text::sameWord(word, a)) return sp.name;
     }
     return "";
 }
 
 std::string nearestCommand(std::string_view word) {
-    // Long junk is compared by its first letters only: no command is longer.
-    const std::string w = text::upper(word.substr(0, 20));
+    // No command is this long: such a word is no misspelt name.
+    if (word.size() >= kNameRoom) return "";
+    const std::string_view w = word;
     std::string best;
-    std::size_t bestDistance = SIZE_MAX;
+    // A name that takes more edits than half the word is no hint.
+    int bestDistance = static_cast<int>(w.size()) / 2 + 1;
     for (const Spelling& sp : kSpellings) {
-        const std::size_t d = editDistance(w, text::upper(sp.name));
-        // A name as far from the word as the word is long is no hint.
-        if (d < bestDistance && d < w.size()) {
+        // The distance is at least the difference of the lengths.
+        const int longer = static_cast<int>(std::strlen(sp.name)) - static_cast<int>(w.size());
+        if (longer >= bestDistance || -longer >= bestDistance) continue;
+        const int d = editDistance(w, sp.name, bestDistance);
+        if (d < bestDistance) {
             bestDistance = d;
             best = sp.name;
         }
@@ -142,7 +153,7 @@ std::string nearestCommand(std::string_view word) {
 
 void Session::dispatch(const Words& words, TextSink& out) {
     const std::string_view c = words[0];
-    if (c.size() > 2 && (c[0] == 'x' || c[0] == 'X') && c[1] == '/') return cmdExamine(words, out);
+    if (c.size() >= 2 && (c[0] == 'x' || c[0] == 'X') && c[1] == '/') return cmdExamine(words, out);
     const std::string name = canonicalCommand(c);
     auto noWords = [&]() {
         if (words.size() == 1) return true;
@@ -268,23 +279,25 @@ void Session::cmdReverse(Back back, const Words& words, TextSink& out) {
         if (back != Back::kContinue) continue;
         for (const Point& p : points_) {
             if (!p.enabled) continue;
+            // Going back, a watchpoint tells the step that made the change.
+            const std::string undid = "Watchpoint " + std::to_string(p.number) + ": step " +
+                                      std::to_string(steps_ + 1) + " changed ";
             std::string said;
             if (p.kind == PointKind::kBreak && p.where == cpu_.xPC)
                 said = std::string(p.temporary ? "Temporary breakpoint " : "Breakpoint ") +
                        std::to_string(p.number) + " at " + text::three(p.where);
             else if (p.kind == PointKind::kWatchMemory && after.memoria[p.where] != cpu_.memoria[p.where])
-                said = "Watchpoint " + std::to_string(p.number) + ": mem " + text::three(p.where) + " " +
-                       text::three(after.memoria[p.where]) + " -> " + text::three(cpu_.memoria[p.where]);
+                said = undid + "mem " + text::three(p.where) + " " + text::three(cpu_.memoria[p.where]) + " -> " +
+                       text::three(after.memoria[p.where]);
             else if (p.kind == PointKind::kWatchPort && after.puertos[p.where] != cpu_.puertos[p.where])
-                said = "Watchpoint " + std::to_string(p.number) + ": port " + std::to_string(p.where) + " " +
-                       text::three(after.puertos[p.where]) + " -> " + text::three(cpu_.puertos[p.where]);
+                said = undid + "port " + std::to_string(p.where) + " " + text::three(cpu_.puertos[p.where]) +
+                       " -> " + text::three(after.puertos[p.where]);
             else if (p.kind == PointKind::kWatchRegister &&
                      registerValue(after, p.where) != registerValue(cpu_, p.where))
-                said = "Watchpoint " + std::to_string(p.number) + ": " + registerName(p.where) + " " +
-                       registerText(p.where, registerValue(after, p.where)) + " -> " +
-                       registerText(p.where, registerValue(cpu_, p.where));
+                said = undid + registerName(p.where) + " " + registerText(p.where, registerValue(cpu_, p.where)) +
+                       " -> " + registerText(p.where, registerValue(after, p.where));
             if (said.empty()) continue;
-            reason += said + ", going back.\n";
+            reason += said + ".\n";
             reached = true;
         }
     }
@@ -612,7 +625,10 @@ bool Session::parseExpression(std::string_view word, Expression& e, TextSink& ou
     if (word.size() > 1 && word[0] == '*') {
         e.kind = Expression::Kind::kByte;
         if (!resolveAddress(word.substr(1), e.address, out)) return false;
-        e.text = "*" + text::upper(word.substr(1));
+        // "mem 200", and the name it was given by when it was no number.
+        e.text = "mem " + text::three(e.address);
+        const char first = word[1];
+        if (first == '#' || first == '$' || first == ':') e.text += " (" + text::upper(word.substr(1)) + ")";
         return true;
     }
     if (!word.empty() && (word[0] == '#' || word[0] == '$')) {
@@ -647,7 +663,7 @@ std::string Session::expressionValue(const Expression& e) const {
         case Expression::Kind::kSymbol: return e.text + " = " + text::three(e.index);
         case Expression::Kind::kByte: break;
     }
-    return e.text + " = mem " + text::three(e.address) + " = " + byteForms(cpu_.memoria[e.address]);
+    return e.text + " = " + byteForms(cpu_.memoria[e.address]);
 }
 
 void Session::cmdPrint(const Words& words, TextSink& out) {

@@ -11,6 +11,7 @@ namespace zorvi::debugger {
 
 Session::Session(Program program, SessionOptions options)
     : program_(std::move(program)), options_(options) {
+    ring_.reserve(kFirstHistory);
     powerOnMachine();
 }
 

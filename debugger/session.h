@@ -19,6 +19,8 @@ namespace zorvi::debugger {
 
 // reverse-step can undo at least this many of the latest steps.
 inline constexpr std::size_t kHistorySteps = 10000;
+// Room for this many of them is made at the start; the rest as they come.
+inline constexpr std::size_t kFirstHistory = 256;
 // The longest run (continue, until, finish, next, step N) unless
 // --max-steps says otherwise.
 inline constexpr std::uint64_t kDefaultMaxSteps = 1000000;
@@ -77,6 +79,8 @@ public:
     std::string execute(std::string_view line);
 
     bool quitRequested() const { return quit_; }
+    // The last command said what was wrong with it and changed nothing.
+    bool lastCommandRefused() const { return refused_; }
     const ProcessorState& machine() const { return cpu_; }
     std::uint64_t steps() const { return steps_; }
 
@@ -118,7 +122,7 @@ private:
         enum class Kind : std::uint8_t { kRegister, kSymbol, kByte } kind = Kind::kRegister;
         int index = 0;            // kRegister: registers.h; kSymbol: value
         std::uint8_t address = 0;
-        std::string text;         // as it is shown: "R0", "$TABLE", "*#LOOP"
+        std::string text;         // as it is shown: "R0", "$TABLE", "mem 002 (#LOOP)"
     };
     struct Display {
         int number = 0;

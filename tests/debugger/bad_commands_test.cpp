@@ -27,7 +27,7 @@ struct BadCommand {
 };
 
 const BadCommand kBadCommands[] = {
-    {"xyz", "Unknown command \"xyz\"; the nearest is x. Type help for the commands.\n"},
+    {"xyz", "Unknown command \"xyz\". Type help for the commands.\n"},
     {"STEPS", "Unknown command \"STEPS\"; the nearest is step. Type help for the commands.\n"},
     {"step 0", "Bad count \"0\": give a number from 1 to 1000000000.\n"},
     {"step -1", "Bad count \"-1\": give a number from 1 to 1000000000.\n"},
@@ -87,8 +87,8 @@ const BadCommand kBadCommands[] = {
     {"help nope", "No help for \"nope\". Type help for the commands.\n"},
     {"help step next", "No help for \"step\". Type help for the commands.\n"},
     {"\x01\x02\xff", "Unknown command \"?\". Type help for the commands.\n"},
-    {"\xc3\xa9tape", "Unknown command \"??tape\"; the nearest is step. Type help for the commands.\n"},
-    {"#MAIN", "Unknown command \"#MAIN\"; the nearest is until. Type help for the commands.\n"},
+    {"\xc3\xa9tape", "Unknown command \"??tape\". Type help for the commands.\n"},
+    {"#MAIN", "Unknown command \"#MAIN\". Type help for the commands.\n"},
 };
 
 TEST(BadCommands, GetTheirMessageAndChangeNothing) {
@@ -138,7 +138,7 @@ TEST(BadCommands, AnEmptyLineRepeatsOnlyACommandThatSucceeded) {
     Session s(calls());
     EXPECT_EQ(s.execute(""), "");
     EXPECT_EQ(s.execute("   \t "), "");
-    EXPECT_EQ(s.execute("nope"), "Unknown command \"nope\"; the nearest is next. Type help for the commands.\n");
+    EXPECT_EQ(s.execute("nope"), "Unknown command \"nope\". Type help for the commands.\n");
     EXPECT_EQ(s.execute(""), "");
 
     const std::string step1 = "Step 1 (000 JMP 008): no change\n=> 008  MOV 003,R0\n";
