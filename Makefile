@@ -4,7 +4,7 @@
 PRESET ?= default
 BUILD   = build/$(PRESET)
 
-.PHONY: all build deps demo test sanitize install package bench bench-corrector web web-test web-bench clean
+.PHONY: all build deps demo test sanitize install package static bench bench-corrector web web-test web-bench clean
 
 all: build
 
@@ -43,6 +43,21 @@ install: build
 # A .tar.gz and a .deb in the build directory.
 package: build
 	cd $(BUILD) && cpack -G TGZ && cpack -G DEB
+
+# The five programs statically linked (they run whatever the C library of
+# the machine, as on an autograder's image), in
+# build/static/zorvi-static-x86_64.tar.gz under a folder zorvi-static/.
+STATIC_PROGRAMS = simulator/zorvi assembler/zorviEnsamblador disassembler/tralvo \
+                  corrector/zorviCorrector debugger/zorviDepurador
+static:
+	scripts/install-deps.sh build
+	cmake --preset static > /dev/null
+	cmake --build --preset static
+	rm -rf build/static/zorvi-static
+	mkdir -p build/static/zorvi-static
+	cd build/static && cp $(STATIC_PROGRAMS) zorvi-static/
+	cd build/static && tar -czf zorvi-static-$$(uname -m).tar.gz zorvi-static
+	@echo "build/static/zorvi-static-$$(uname -m).tar.gz"
 
 # Builds zorvi and the benchmark (a CMake project of its own, bench/) and
 # runs it: instructions per second on each workload beside the cost of
