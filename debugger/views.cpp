@@ -58,7 +58,7 @@ constexpr HelpEntry kHelp[] = {
     {"break", "break ADDR, b ADDR", "stop when PC gets to ADDR",
      "ADDR is a number (0 to 255, or 0x and hex digits), #LABEL, $VARIABLE or :LINE.\n"
      ":LINE is the first instruction on that source line or after it.\n"
-     "break *ADDR is the same. A run that starts on a breakpoint first takes its\nstep.\n"},
+     "break *ADDR is the same.\nA run that starts on a breakpoint first takes its step.\n"},
     {"tbreak", "tbreak ADDR", "a breakpoint deleted when it stops the machine", ""},
     {"watch", "watch ADDR|port P|R", "stop when a byte, a port or a register changes",
      "watch port P also stops when P is written with the value it holds.\n"
