@@ -454,9 +454,9 @@ bool Session::pointsNamed(const Words& words, std::vector<int>& numbers, TextSin
 void Session::cmdDelete(const Words& words, TextSink& out) {
     if (words.size() == 1) {
         const std::size_t n = points_.size();
+        if (n == 0) return refuse(out, "No breakpoints or watchpoints to delete.\n");
         points_.clear();
-        out.write(n == 0 ? std::string("No breakpoints or watchpoints to delete.\n")
-                         : "Deleted all " + std::to_string(n) + " breakpoints and watchpoints.\n");
+        out.write("Deleted all " + std::to_string(n) + " breakpoints and watchpoints.\n");
         return;
     }
     std::vector<int> numbers;
@@ -472,7 +472,7 @@ void Session::cmdDelete(const Words& words, TextSink& out) {
 void Session::cmdEnable(const Words& words, bool enable, TextSink& out) {
     std::vector<int> numbers;
     if (!pointsNamed(words, numbers, out)) return;
-    if (numbers.empty()) return out.write("No breakpoints or watchpoints.\n");
+    if (numbers.empty()) return refuse(out, "No breakpoints or watchpoints.\n");
     std::string said = enable ? "Enabled" : "Disabled";
     for (int n : numbers) {
         for (Point& p : points_)
@@ -714,9 +714,9 @@ void Session::cmdDisplay(const Words& words, TextSink& out) {
 void Session::cmdUndisplay(const Words& words, TextSink& out) {
     if (words.size() == 1) {
         const std::size_t n = displays_.size();
+        if (n == 0) return refuse(out, "No displays to delete.\n");
         displays_.clear();
-        out.write(n == 0 ? std::string("No displays to delete.\n")
-                         : "Deleted all " + std::to_string(n) + (n == 1 ? " display.\n" : " displays.\n"));
+        out.write("Deleted all " + std::to_string(n) + (n == 1 ? " display.\n" : " displays.\n"));
         return;
     }
     std::vector<int> numbers;
