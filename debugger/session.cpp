@@ -3,6 +3,7 @@
 // stop.
 #include "session.h"
 
+#include <algorithm>
 
 #include "registers.h"
 #include "text.h"
@@ -89,14 +90,15 @@ bool Session::takeStep(simulator::StepResult& result, TextSink& out) {
     if (result.end == simulator::StepEnd::kUnimplemented) {
         halt_ = Halt::kUnimplemented;
     } else if (result.code == kCodeCall) {
+        // frames_ holds the outermost of the open calls, up to kMaxFrames.
         ++callDepth_;
-        if (frames_.size() < kMaxFrames) {
+        if (frames_.size() < kMaxFrames && static_cast<int>(frames_.size()) == callDepth_ - 1) {
             frames_.push_back({result.pc, sp});
             ring_[(ringNext_ + kHistorySteps - 1) % kHistorySteps].frameChange = 1;
         }
     } else if (result.code == kCodeRet) {
         --callDepth_;
-        if (!frames_.empty()) {
+        if (static_cast<int>(frames_.size()) > std::max(callDepth_, 0)) {
             Snapshot& s = ring_[(ringNext_ + kHistorySteps - 1) % kHistorySteps];
             s.frameChange = -1;
             s.frame = frames_.back();

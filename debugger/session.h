@@ -223,7 +223,7 @@ private:
     std::size_t ringCount_ = 0;   // snapshots held
     std::uint64_t steps_ = 0;     // steps since the start
     int callDepth_ = 0;           // CALLs run minus RETs run since the start
-    std::vector<Frame> frames_;   // the calls not yet returned from, the oldest first (at most kMaxFrames)
+    std::vector<Frame> frames_;   // the calls not yet returned from, the outermost first (at most kMaxFrames)
     Halt halt_ = Halt::kNone;
     std::vector<Point> points_;
     int nextPoint_ = 1;

@@ -252,6 +252,9 @@ void Session::writeDisplays(TextSink& out) const {
 
 void Session::writeBacktrace(TextSink& out) const {
     std::string s = "#0  " + instructionLine(cpu_.memoria, cpu_.xPC) + "\n";
+    if (callDepth_ > static_cast<int>(frames_.size()))
+        s += "(" + std::to_string(callDepth_ - static_cast<int>(frames_.size())) +
+             " inner calls are not kept)\n";
     int level = 1;
     for (auto it = frames_.rbegin(); it != frames_.rend(); ++it, ++level) {
         const int back = it->slot;
@@ -261,9 +264,6 @@ void Session::writeBacktrace(TextSink& out) const {
         if (source != 0) line += ", line " + std::to_string(source);
         s += line + "\n";
     }
-    if (callDepth_ > static_cast<int>(frames_.size()))
-        s += "(" + std::to_string(callDepth_ - static_cast<int>(frames_.size())) +
-             " outer calls are not kept)\n";
     out.write(s);
 }
 

@@ -4,6 +4,7 @@
 // the nearest name to an unknown command, and the warnings at the start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,6 +100,33 @@ TEST(Backtrace, AfterReverseStepsIsTheFreshRunsBacktrace) {
               "#0  002  PUSH R0            line 3: push r0\n"
               "#1  return to 009 (mem 253), called at 007, line 9\n"
               "#2  return to 015 (mem 255), called at 013, line 14\n");
+}
+
+// A call that calls itself for ever, with SP set back to 100 before each
+// CALL so that the stack never reaches the code: bt keeps the outermost 256
+// calls and says how many inner ones it left out.
+TEST(Backtrace, KeepsTheOutermostCallsAndSaysHowManyItLeftOut) {
+    Session s(source("#again\n        mov 100,r0\n        mov r0,sp\n        call #again\n        ret\n        end\n"));
+    auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    s.execute("step 900");  // 300 calls
+    const std::string deep = s.execute("bt");
+    EXPECT_EQ(lines(deep), 1 + 1 + 256);
+    EXPECT_NE(deep.find("\n(44 inner calls are not kept)\n#1  return to 005 (mem 100), called at 003, line 4\n"),
+              std::string::npos);
+    EXPECT_NE(deep.find("\n#256  return to 005 (mem 100), called at 003, line 4\n"), std::string::npos);
+    // Two RETs (at 005, which the first returns to) close inner calls that
+    // are not kept: the kept ones stay.
+    s.execute("set PC 5");
+    s.execute("step 2");
+    const std::string back = s.execute("bt");
+    EXPECT_EQ(lines(back), 1 + 1 + 256);
+    EXPECT_NE(back.find("\n(42 inner calls are not kept)\n"), std::string::npos);
+    // Undone, the calls are as before (PC stays where set PC put it).
+    s.execute("rs 2");
+    const std::string again = s.execute("bt");
+    EXPECT_TRUE(again.substr(again.find('\n')) == deep.substr(deep.find('\n')));
+    s.execute("rs 300");  // 100 calls undone
+    EXPECT_EQ(lines(s.execute("bt")), 1 + 200);
 }
 
 // Three nested loops of 1,054,745 steps, then STOP.
