@@ -660,7 +660,9 @@ std::string Session::expressionValue(const Expression& e) const {
             if (registerIsFlag(e.index)) return e.text + " = " + std::to_string(v);
             return e.text + " = " + byteForms(v);
         }
-        case Expression::Kind::kSymbol: return e.text + " = " + text::three(e.index);
+        case Expression::Kind::kSymbol:
+            // A variable may hold any number; a byte shows in three digits.
+            return e.text + " = " + (e.index >= 0 && e.index <= 255 ? text::three(e.index) : std::to_string(e.index));
         case Expression::Kind::kByte: break;
     }
     return e.text + " = " + byteForms(cpu_.memoria[e.address]);

@@ -230,6 +230,33 @@ TEST(ReverseContinue, GoesBackToABreakpointAWatchedChangeOrTheStart) {
     EXPECT_EQ(s.execute("reverse-finish"), "Not inside a call: there is no CALL to go back to.\n");
 }
 
+TEST(Print, ShowsRegistersFlagsSymbolsAndBytes) {
+    Session s(source("$BIG 1000\n$NEG -5\n$T 200\n#top\n        mov 5,r1\n        stop\n        end\n"));
+    s.execute("step");
+    s.execute("set mem 200 9");
+    s.execute("set C 1");
+    const struct {
+        const char* command;
+        const char* said;
+    } kCases[] = {
+        {"p r1", "R1 = 005  0x05  00000101\n"},
+        {"print PC", "PC = 002  0x02  00000010\n"},
+        {"p c", "C = 1\n"},
+        {"p $t", "$T = 200\n"},
+        {"p $big", "$BIG = 1000\n"},
+        {"p $neg", "$NEG = -5\n"},
+        {"p #TOP", "#TOP = 000\n"},
+        {"p *200", "mem 200 = 009  0x09  00001001\n"},
+        {"p *$t", "mem 200 ($T) = 009  0x09  00001001\n"},
+        {"p *:5", "mem 000 (:5) = 209  0xD1  11010001\n"},  // MOV 5,R1
+        {"p *$big", "\"$big\" is 1000, which is no address.\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(s.execute(c.command), c.said);
+    }
+}
+
 TEST(UnknownCommands, NameTheNearestCommand) {
     const struct {
         const char* typed;
