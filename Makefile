@@ -4,7 +4,7 @@
 PRESET ?= default
 BUILD   = build/$(PRESET)
 
-.PHONY: all build deps demo test sanitize install package bench bench-corrector web web-test web-bench clean
+.PHONY: all build deps demo test sanitize install package static bench bench-corrector web web-test web-bench clean
 
 all: build
 
@@ -44,6 +44,21 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G TGZ && cpack -G DEB
 
+# The five programs statically linked (they run whatever the C library of
+# the machine, as on an autograder's image), in
+# build/static/zorvi-static-x86_64.tar.gz under a folder zorvi-static/.
+STATIC_PROGRAMS = simulator/zorvi assembler/zorviEnsamblador disassembler/tralvo \
+                  corrector/zorviCorrector debugger/zorviDepurador
+static:
+	scripts/install-deps.sh build
+	cmake --preset static > /dev/null
+	cmake --build --preset static
+	rm -rf build/static/zorvi-static
+	mkdir -p build/static/zorvi-static
+	cd build/static && cp $(STATIC_PROGRAMS) zorvi-static/
+	cd build/static && tar -czf zorvi-static-$$(uname -m).tar.gz zorvi-static
+	@echo "build/static/zorvi-static-$$(uname -m).tar.gz"
+
 # Builds zorvi and the benchmark (a CMake project of its own, bench/) and
 # runs it: instructions per second on each workload beside the cost of
 # copying the same output with cat. BENCH_ZORVI=path measures another build;
@@ -56,7 +71,8 @@ bench:
 	build/bench/zorvi_bench $(BENCH_ZORVI) bench/workloads $(ROUNDS)
 
 # zorviCorrector grading 200 submissions of examples/exercises/sum_table on
-# 10 cases, with -j 1 and -j 4, beside the grading core in process.
+# 10 cases, with -j 1 and -j 4, beside the grading core in process; then
+# 2,000 submissions on 20 cases and 200 on 20 generated cases, with -j 8.
 bench-corrector:
 	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	cmake --build build/bench -j4 --target zorviCorrector corrector_bench

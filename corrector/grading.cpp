@@ -130,15 +130,11 @@ std::vector<std::string> reproduceArguments(const Presets& start, std::uint64_t 
     return args;
 }
 
-// The port an IN at the machine's PC is about to read, or -1.
-int portToRead(const ProcessorState& cpu) {
-    const std::uint8_t code = cpu.memoria[cpu.xPC];
-    if (code == 174) return cpu.REG[1] < kPortCount ? cpu.REG[1] : -1;  // IN (R1),R0
-    if (code == 205) {                                                   // IN N
-        const std::uint8_t port = cpu.memoria[static_cast<std::uint8_t>(cpu.xPC + 1)];
-        return port < kPortCount ? port : -1;
-    }
-    return -1;
+// The port that the step just run read with IN, or -1. IN (R1),R0 leaves
+// R1 as it was, so R1 still names its port.
+int portRead(const simulator::StepResult& r, const ProcessorState& cpu) {
+    const int port = r.code == 174 ? cpu.REG[1] : r.code == 205 ? r.operand : -1;
+    return port < kPortCount ? port : -1;
 }
 
 }  // namespace
@@ -210,11 +206,10 @@ RunOutcome runCase(const Case& c, const std::uint8_t* image, std::size_t size, c
 
     run.end = End::kLimit;
     while (run.steps < c.maxSteps) {
-        const int reading = portToRead(cpu);
-        if (options.countExecuted) ++run.executed[cpu.xPC];
         const simulator::StepResult r = simulator::step(cpu, &inputs);
         ++run.steps;
         run.last = r;
+        if (options.countExecuted) ++run.executed[r.pc];
         if (r.end == simulator::StepEnd::kStop) {
             run.end = End::kStop;
             break;
@@ -223,7 +218,8 @@ RunOutcome runCase(const Case& c, const std::uint8_t* image, std::size_t size, c
             run.end = End::kUnimplemented;
             break;
         }
-        if (reading >= 0) ++run.reads[reading];
+        if (r.code == 174 || r.code == 205)
+            if (const int port = portRead(r, cpu); port >= 0) ++run.reads[port];
         if (r.portWritten >= 0) {
             PortWrites& w = run.writes[r.portWritten];
             ++w.count;
@@ -308,7 +304,7 @@ CaseResult checkCase(const Case& c, const RunOutcome& run) {
             if (std::none_of(result.failures.begin(), result.failures.end(), [&](const Failure& f) { return f.key == k; })) ++met;
         result.points = c.points * static_cast<double>(met) / static_cast<double>(e.keys.size());
     }
-    result.reproduce = reproduceArguments(run.start, c.maxSteps);
+    if (!result.passed) result.reproduce = reproduceArguments(run.start, c.maxSteps);
     return result;
 }
 

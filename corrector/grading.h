@@ -92,8 +92,9 @@ struct CaseResult {
     // random start's values filled in, and the seed of that start.
     Presets start;
     std::optional<std::uint64_t> seed;
-    // The arguments after the image that make zorvi repeat the run and
-    // print the state the grader saw: "--quiet", "--no-wait",
+    // For a failed case, the arguments after the image that make zorvi
+    // repeat the run and print the state the grader saw (empty for a
+    // passed one): "--quiet", "--no-wait",
     // "--max-steps", "N", "--reg", "R1=200", ..., "--state", "-".
     std::vector<std::string> reproduce;
 };

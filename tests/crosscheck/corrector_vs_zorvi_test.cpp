@@ -232,8 +232,9 @@ void expectCorrectorAgrees(const TempDir& dir, const std::string& submission, co
 
     const std::string endReport = results["tests"][1]["output"];
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(endReport, m,
-                                 std::regex("end: expected " + otherEnd + ", came (\\w+) \\(.* after (\\d+) steps?\\)\n")))
+    // The case's Markdown lists each failed expectation as an item.
+    ASSERT_TRUE(std::regex_search(endReport, m,
+                                  std::regex("^- end: expected " + otherEnd + ", came (\\w+) \\(.* after (\\d+) steps?\\)\n")))
         << endReport;
     EXPECT_EQ(m[1].str(), end) << endReport;
     EXPECT_EQ(m[2].str(), state["steps"].dump()) << endReport;
