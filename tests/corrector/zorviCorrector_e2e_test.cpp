@@ -12,9 +12,11 @@
 
 #include "run_program.h"
 
+using testsupport::contains;
 using testsupport::readFile;
 using testsupport::RunOptions;
 using testsupport::RunResult;
+using testsupport::runIn;
 using testsupport::runProgram;
 using testsupport::snapshotDir;
 using testsupport::TempDir;
@@ -25,12 +27,8 @@ namespace {
 const std::string kExercise = std::string(ZORVI_EXAMPLES_DIR) + "/exercises/sum_table/";
 
 RunResult grade(const TempDir& dir, const std::vector<std::string>& args) {
-    RunOptions options;
-    options.cwd = dir.path();
-    return runProgram(ZORVI_CORRECTOR_BIN, args, options);
+    return runIn(dir, ZORVI_CORRECTOR_BIN, args);
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The lines of the console report from "== <name>" up to the next empty line.
 std::string section(const std::string& out, const std::string& name) {
