@@ -10,21 +10,23 @@ namespace zorvi::corrector {
 namespace {
 
 constexpr char kPackageUsage[] =
-    "Usage: zorviCorrector package gradescope EXERCISE_DIR -o autograder.zip [--corrector FILE]\n";
+    "Usage: zorviCorrector package gradescope EXERCISE_DIR -o autograder.zip [--corrector FILE]\n"
+    "       zorviCorrector package web EXERCISE_DIR -o page.html [--page INDEX_HTML] [--statement FILE]\n";
 
 }  // namespace
 
 int runPackage(int argc, char** args) {
     if (argc < 1) {
-        std::fprintf(stderr, "ERROR package needs a kind: gradescope\n%s", kPackageUsage);
+        std::fprintf(stderr, "ERROR package needs a kind: gradescope or web\n%s", kPackageUsage);
         return exit_status::kFailure;
     }
     if (std::strcmp(args[0], "gradescope") == 0) return packageGradescope(argc - 1, args + 1);
+    if (std::strcmp(args[0], "web") == 0) return packageWeb(argc - 1, args + 1);
     if (std::strcmp(args[0], "-h") == 0 || std::strcmp(args[0], "--help") == 0) {
         std::fputs(kPackageUsage, stdout);
         return exit_status::kOk;
     }
-    std::fprintf(stderr, "ERROR no package kind %s: gradescope\n%s", args[0], kPackageUsage);
+    std::fprintf(stderr, "ERROR no package kind %s: gradescope or web\n%s", args[0], kPackageUsage);
     return exit_status::kFailure;
 }
 

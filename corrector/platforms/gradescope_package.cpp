@@ -153,6 +153,12 @@ struct Staging {
 
 }  // namespace
 
+bool readPackageInput(const std::filesystem::path& path, std::string& out, std::string& error) {
+    return readFile(path, out, error);
+}
+
+bool samePackageFile(const std::filesystem::path& a, const std::filesystem::path& b) { return sameFile(a, b); }
+
 int packageGradescope(int argc, char** args) {
     std::string folder, output, corrector = "/proc/self/exe";
     for (int i = 0; i < argc; ++i) {
