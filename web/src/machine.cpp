@@ -47,8 +47,10 @@ enum RunEnd : int {
     kEnded = 6,          // the machine had already stopped; nothing ran
 };
 
-constexpr std::int64_t kKeyframeEvery = 64;
-constexpr int kKeyframeCount = 512;  // about 32,000 steps back, at least 10,000 even with many forced ones
+constexpr std::int64_t kKeyframeEvery = 1024;
+// Replaying at most 1,023 steps costs little (under 0.1 ms with the trace),
+// and a copy of the machine every 1,024 steps costs the untraced loop little.
+constexpr int kKeyframeCount = 512;  // about 500,000 steps back, at least 10,000 even with many forced ones
 
 struct Conditions {
     bool traceOn = true;

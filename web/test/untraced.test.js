@@ -13,7 +13,7 @@ const h = require('./helpers');
 
 const ZorviCore = require(path.join(h.ROOT, 'build', 'web', 'zorvi_core.js'));
 const VIEW_SIZE = 276;
-const BUDGETS = [1, 3, 63, 64, 65, 1000, 100000];
+const BUDGETS = [1, 3, 63, 64, 65, 1000, 1023, 1024, 1025, 100000];
 
 // A small deterministic generator, so a failure names a seed that repeats.
 function generator(seed) {
@@ -130,7 +130,7 @@ test('a long run with the trace off stops where the traced one stops, and steps 
   const untraced = await ZorviCore();
   const image = assembleIn(traced, '        mov 200,r2\n#outer\n#inner\n        inc r1\n        jnz #inner\n        dec r2\n        jnz #outer\n        stop\n        end\n');
   const calls = [{ kind: 'run', budget: 5000000, fromBreakpoint: 0 }, { kind: 'run', budget: 1, fromBreakpoint: 0 }];
-  for (const count of [1, 63, 64, 1000, 10000]) calls.push({ kind: 'back', count });
+  for (const count of [1, 63, 64, 1000, 1024, 10000]) calls.push({ kind: 'back', count });
   calls.push({ kind: 'run', budget: 5000000, fromBreakpoint: 0 });
   compare(traced, untraced, image, calls, 'nested loop');
   assert.equal(untraced._zw_ended(), 1, 'ends at STOP');
