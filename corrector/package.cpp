@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "zorvi/exit_status.h"
 
@@ -14,6 +15,27 @@ constexpr char kPackageUsage[] =
     "       zorviCorrector package web EXERCISE_DIR -o page.html [--page INDEX_HTML] [--statement FILE]\n";
 
 }  // namespace
+
+std::string parsePackageArguments(int argc, char** args, std::initializer_list<PackageOption> options, std::string& folder) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = args[i];
+        const PackageOption* option = nullptr;
+        for (const PackageOption& o : options)
+            if (arg == o.name) option = &o;
+        if (option != nullptr) {
+            if (i + 1 >= argc || args[i + 1][0] == '\0') return arg + " needs a value";
+            *option->value = args[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else if (folder.empty()) {
+            folder = arg;
+        } else {
+            return "one exercise folder, and " + arg + " is a second";
+        }
+    }
+    if (folder.empty()) return "no exercise folder";
+    return "";
+}
 
 int runPackage(int argc, char** args) {
     if (argc < 1) {

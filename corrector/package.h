@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace zorvi::corrector {
@@ -15,6 +16,15 @@ int packageGradescope(int argc, char** args);
 
 // package web EXERCISE_DIR -o page.html [--page INDEX_HTML] [--statement FILE]
 int packageWeb(int argc, char** args);
+
+// The words of a package kind: one exercise folder and options that each
+// take a value (`options`: each name and where its value goes). Empty when
+// they are good, else the usage error.
+struct PackageOption {
+    const char* name;
+    std::string* value;
+};
+std::string parsePackageArguments(int argc, char** args, std::initializer_list<PackageOption> options, std::string& folder);
 
 // A package's input file, read whole (at most 64 MiB, a regular file only);
 // false with the reason in `error`.

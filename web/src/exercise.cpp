@@ -30,8 +30,8 @@ OpenedExercise failed(std::string message) {
 }
 
 // "cases.toml:12:3: message", the grader's place without its "ERROR ".
-std::string casesError(const cr::CasesError& e) {
-    std::string text = cr::formatCasesError(kCasesName, e);
+std::string casesError(const cr::CasesError& e, std::string_view casesName = kCasesName) {
+    std::string text = cr::formatCasesError(casesName, e);
     const std::string prefix = "ERROR ";
     if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
     return text;
@@ -169,10 +169,7 @@ std::string bundleJson(std::string_view name, std::string_view statement, std::s
 PackedExercise studentsBundle(std::string_view casesText, std::string_view casesName,
                               std::optional<std::string_view> reference, bool referenceIsImage, std::string_view statement) {
     PackedExercise p;
-    auto place = [&](const cr::CasesError& e) {
-        std::string text = cr::formatCasesError(casesName, e);
-        return text.compare(0, 6, "ERROR ") == 0 ? text.substr(6) : text;
-    };
+    auto place = [&](const cr::CasesError& e) { return casesError(e, casesName); };
     cr::ReadCasesResult read = cr::readCases(casesText, casesName);
     if (!read.ok) {
         p.error = place(read.error);
