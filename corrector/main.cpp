@@ -44,7 +44,8 @@ constexpr int kMaxJobs = 256;
 constexpr char kUsage[] =
     "Usage: zorviCorrector CASES.toml SUBMISSION... [--junit FILE] [--results FILE] [--csv FILE] [-j N] [--seed N]\n"
     "       zorviCorrector [CASES.toml] --gradescope|--prairielearn [options]\n"
-    "       zorviCorrector package gradescope EXERCISE_DIR -o autograder.zip\n";
+    "       zorviCorrector package gradescope EXERCISE_DIR -o autograder.zip\n"
+    "       zorviCorrector package web EXERCISE_DIR -o page.html\n";
 
 constexpr char kHelp[] =
     "Usage: zorviCorrector CASES.toml SUBMISSION... [options]\n"

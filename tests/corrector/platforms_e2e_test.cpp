@@ -385,8 +385,8 @@ TEST(GradescopePackage, MistakesAreFoundWhenPackingNotOnGradescope) {
         {{"package", "gradescope", "bad"}, "ERROR -o names the zip to write\n"},
         {{"package", "gradescope", kExercise, "-o", kExercise + "cases.toml"},
          "ERROR the zip " + kExercise + "cases.toml would overwrite the input " + kExercise + "cases.toml\n"},
-        {{"package", "moodle"}, "ERROR no package kind moodle: gradescope\n"},
-        {{"package"}, "ERROR package needs a kind: gradescope\n"},
+        {{"package", "moodle"}, "ERROR no package kind moodle: gradescope or web\n"},
+        {{"package"}, "ERROR package needs a kind: gradescope or web\n"},
     };
     for (const RefusalRow& row : table) {
         SCOPED_TRACE(row.args.back());
