@@ -66,7 +66,7 @@ bench-corrector:
 # server), from the cores built to WebAssembly with Debian's emscripten,
 # whose optimiser needs Debian's node modules (acorn) on NODE_PATH.
 WEB_NODE_PATH ?= /usr/share/nodejs
-web:
+web: web/node_modules/.package-lock.json
 	scripts/install-deps.sh web
 	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S web -B build/web-cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DZORVI_WEB_OUT=$(CURDIR)/build/web > /dev/null
@@ -74,6 +74,7 @@ web:
 
 # The page's tests in headless Chromium, against the native programs.
 web/node_modules/.package-lock.json: web/package-lock.json
+	scripts/install-deps.sh web
 	cd web && npm ci --no-audit --no-fund
 web-test: web build web/node_modules/.package-lock.json
 	ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node --test web/test/*.test.js
