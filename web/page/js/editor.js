@@ -87,7 +87,7 @@ class LineNumber extends GutterMarker {
 }
 
 const currentLineMark = Decoration.line({ class: 'cm-machine-line' });
-const currentLineDecorations = EditorView.decorations.compute([currentField], (state) => {
+const currentLineDecorations = EditorView.decorations.compute(['doc', currentField], (state) => {
   const n = state.field(currentField);
   if (n < 1 || n > state.doc.lines) return Decoration.none;
   return Decoration.set([currentLineMark.range(state.doc.line(n).from)]);

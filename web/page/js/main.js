@@ -222,16 +222,28 @@ function showDiagnostics(result) {
   editor.setDiagnostics(result.diagnostics);
 }
 
+// The diagnostics as the student types: an assembly after a pause in the
+// typing. A long source takes long to assemble, and the page cannot type
+// meanwhile, so the pause waited for grows with the time the last check took.
+let checkCost = 0;
 function scheduleCheck() {
   clearTimeout(checkTimer);
-  checkTimer = setTimeout(() => { if (M) showDiagnostics(assembleSource()); }, CHECK_DELAY_MS);
+  const delay = checkCost < 30 ? CHECK_DELAY_MS : Math.min(10000, 1000 + 4 * checkCost);
+  checkTimer = setTimeout(() => {
+    if (!M) return;
+    const t0 = performance.now();
+    showDiagnostics(assembleSource());
+    checkCost = performance.now() - t0;
+  }, delay);
 }
 
 function doAssemble() {
   if (!M) return;
   stopRun();
   clearTimeout(checkTimer);
+  const t0 = performance.now();
   const result = assembleSource();
+  checkCost = performance.now() - t0;
   showDiagnostics(result);
   $('assembler-output').textContent = result.console;
   if (!result.ok) {
