@@ -128,6 +128,9 @@ function setSource(text, name) {
 
 // The page's gutter keeps its id across editor states.
 function nameGutter() {
+  // The scrolled view is a tab stop of its own, so a keyboard can scroll it.
+  editor.view.scrollDOM.tabIndex = 0;
+  editor.view.scrollDOM.setAttribute('aria-label', 'Source, scrolled view');
   const g = document.querySelector('#editor-box .cm-zorvi-lines');
   if (g) {
     g.id = 'gutter';
@@ -211,6 +214,7 @@ function showDiagnostics(result) {
     li.tabIndex = 0;
     const where = d.line > 0 ? `line ${d.line}${d.column > 0 ? `:${d.column}` : ''}: ` : '';
     li.textContent = `${where}${d.severity}: ${d.message}`;
+    li.title = li.textContent;
     list.appendChild(li);
   }
   if (result.diagnostics.length === 0) {
@@ -374,11 +378,13 @@ function doPause() {
 function doStep() {
   if (!loaded || run) return;
   const before = readView(0);
-  const end = M._zw_run(1, 1);
+  M._zw_run(1, 1);
   stopReason = '';
   settle();
   render();
-  announce(`${changesText(before, readView(0))}${end === RUN_STOP ? '. Stopped' : ''}. ${nextText()}`);
+  const ended = M._zw_ended();
+  const after = ended === RUN_STOP ? ' The machine stopped at STOP.' : ended === RUN_UNIMPLEMENTED ? ' The machine stopped: the code is no instruction.' : ` ${nextText()}`;
+  announce(`${changesText(before, readView(0))}.${after}`);
 }
 
 function doStepOver() {
@@ -465,17 +471,30 @@ function fmt(v) { return hex ? v.toString(16).toUpperCase().padStart(2, '0') : p
 
 function buildMachine() {
   const mem = $('memory');
-  mem.appendChild(Object.assign(document.createElement('div'), { className: 'head corner' }));
+  // Rows of the grid for assistive technology; to the layout the cells are
+  // the grid's own items (the rows are display: contents).
+  const newRow = () => {
+    const row = Object.assign(document.createElement('div'), { className: 'mem-row' });
+    row.setAttribute('role', 'row');
+    mem.appendChild(row);
+    return row;
+  };
+  const headRow = newRow();
+  const corner = Object.assign(document.createElement('div'), { className: 'head corner' });
+  corner.setAttribute('role', 'columnheader');
+  corner.appendChild(Object.assign(document.createElement('span'), { className: 'sr-only', textContent: 'address' }));
+  headRow.appendChild(corner);
   for (let c = 0; c < 16; c++) {
     const head = Object.assign(document.createElement('div'), { className: 'head' });
     head.setAttribute('role', 'columnheader');
-    mem.appendChild(head);
+    headRow.appendChild(head);
     memoryHeads.cols.push(head);
   }
   for (let r = 0; r < 16; r++) {
+    const row = newRow();
     const head = Object.assign(document.createElement('div'), { className: 'head' });
     head.setAttribute('role', 'rowheader');
-    mem.appendChild(head);
+    row.appendChild(head);
     memoryHeads.rows.push(head);
     for (let c = 0; c < 16; c++) {
       const a = r * 16 + c;
@@ -484,11 +503,13 @@ function buildMachine() {
       cell.dataset.address = String(a);
       cell.setAttribute('role', 'gridcell');
       cell.title = `address ${a}`;
-      mem.appendChild(cell);
+      row.appendChild(cell);
       memoryCells.push(cell);
     }
   }
   labelMemory();
+  memoryCells[0].classList.add('active');
+  mem.setAttribute('aria-activedescendant', memoryCells[0].id);
   const ports = $('ports');
   for (let p = 0; p < 10; p++) {
     const name = Object.assign(document.createElement('span'), { className: 'port-name', textContent: `P${p}` });
@@ -607,8 +628,8 @@ function render() {
     const cell = memoryCells[a];
     if (cell === editingCell) continue;
     setValue(cell, now[VIEW.memory + a], fmt(now[VIEW.memory + a]), diff(VIEW.memory + a));
-    cell.classList.toggle('pc', a === now[VIEW.pc]);
-    cell.classList.toggle('sp', a === now[VIEW.sp]);
+    cell.classList.toggle('pc', loaded && a === now[VIEW.pc]);
+    cell.classList.toggle('sp', loaded && a === now[VIEW.sp]);
   }
   for (let p = 0; p < 10; p++) {
     const v = now[VIEW.ports + p];
@@ -686,6 +707,14 @@ function markListing(pc) {
 
 // ---- memory cells edited while the machine is paused ------------------
 
+let activeCell = 0;
+function setActiveCell(a) {
+  memoryCells[activeCell].classList.remove('active');
+  activeCell = a;
+  memoryCells[a].classList.add('active');
+  $('memory').setAttribute('aria-activedescendant', memoryCells[a].id);
+}
+
 let editingCell = null;
 function editCell(cell) {
   if (!loaded || run || !M._zw_set_memory || editingCell) return;
@@ -714,7 +743,7 @@ function editCell(cell) {
       announce(`Not a byte: ${text}. Memory ${a} unchanged.`);
     }
     render();
-    cell.focus();
+    $('memory').focus();
   };
   input.addEventListener('keydown', (e) => {
     if (e.key === 'Enter') { e.preventDefault(); finish(true); }
@@ -733,8 +762,8 @@ function requestTraceRender() {
 }
 
 function renderTrace() {
-  const { total, shown } = trace.update(run ? TRACE_SHOWN_RUNNING : TRACE_SHOWN, run !== null);
-  $('trace-info').textContent = shown < total
+  const { total, shown } = trace.update(!loaded ? 0 : run ? TRACE_SHOWN_RUNNING : TRACE_SHOWN, run !== null);
+  $('trace-info').textContent = !loaded ? 'No program is loaded.' : shown < total
     ? `Trace: ${total.toLocaleString('en')} bytes; showing the last ${shown.toLocaleString('en')}.`
     : `Trace: ${total.toLocaleString('en')} bytes.`;
 }
@@ -749,6 +778,7 @@ function updateButtons() {
   $('step-back').disabled = !loaded || M._zw_history_depth() === 0;
   $('reset').disabled = !loaded;
   $('save-bin').disabled = !imageBytes;
+  $('save-trace').disabled = !loaded;
 }
 
 // ---- files and links --------------------------------------------------
@@ -993,10 +1023,23 @@ function wire() {
     const cell = e.target.closest('.cell');
     if (cell) editCell(cell);
   });
+  // The grid is one tab stop; the arrow keys move its active cell, Enter edits it.
   $('memory').addEventListener('keydown', (e) => {
-    const cell = e.target.closest('.cell');
-    if (cell && e.target === cell && (e.key === 'Enter' || e.key === 'F2')) { e.preventDefault(); editCell(cell); }
+    if (e.target !== $('memory')) return;
+    const moves = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -16, ArrowDown: 16, Home: -activeCell % 16, End: 15 - (activeCell % 16) };
+    if (e.key in moves) {
+      e.preventDefault();
+      setActiveCell(Math.max(0, Math.min(255, activeCell + moves[e.key])));
+    } else if (e.key === 'Enter' || e.key === 'F2') {
+      e.preventDefault();
+      editCell(memoryCells[activeCell]);
+    }
   });
+  $('memory').addEventListener('click', (e) => {
+    const cell = e.target.closest('.cell');
+    if (cell) setActiveCell(Number(cell.dataset.address));
+  });
+  $('toggle-breakpoint').addEventListener('click', () => toggleBreakpoint(editor.cursorLine()));
 
   $('diagnostics').addEventListener('click', (e) => {
     const li = e.target.closest('li[data-line]');
