@@ -4,7 +4,7 @@
 PRESET ?= default
 BUILD   = build/$(PRESET)
 
-.PHONY: all build deps demo test sanitize install package bench bench-corrector web web-test web-bench clean
+.PHONY: all build deps demo test sanitize install package bench bench-corrector web web-test web-bench vscode-grammar vscode vscode-test clean
 
 all: build
 
@@ -82,6 +82,21 @@ web-test: web build web/node_modules/.package-lock.json
 # Machine speed in headless Chromium beside the native simulator's.
 web-bench: web build web/node_modules/.package-lock.json
 	ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node web/bench/speed.js
+
+# The VS Code extension (editors/vscode): its grammar generated from the
+# instruction table, packed to $(BUILD)/zorvi.vsix; vscode-test runs the
+# grammar's tests on the fixtures first.
+VSCODE = editors/vscode
+vscode-grammar: build
+	mkdir -p $(VSCODE)/syntaxes
+	$(BUILD)/lsp/zorvi_textmate_grammar $(VSCODE)/syntaxes/zorvi.tmLanguage.json
+	cd $(VSCODE) && npm ci --no-audit --no-fund
+VSIX_PACK = cd $(VSCODE) && npx vsce package --skip-license --allow-missing-repository --out $(CURDIR)/$(BUILD)/zorvi.vsix
+vscode: vscode-grammar
+	$(VSIX_PACK)
+vscode-test: vscode-grammar
+	cd $(VSCODE) && node --test test/
+	$(VSIX_PACK)
 
 clean:
 	rm -rf build

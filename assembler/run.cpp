@@ -6,6 +6,7 @@
 #include "parser.h"
 #include "preprocessor.h"
 #include "symbol_table.h"
+#include "tokens.h"
 #include "zorvi/assembler.h"
 #include "zorvi/exit_status.h"
 
@@ -62,6 +63,7 @@ AssembleResult assemble(std::string_view source, const AssembleOptions& options)
         diagnoseOptions.seedErrorLine = r.errorLine;
         r.diagnostics = diagnose(source, diagnoseOptions);
     }
+    if (options.withTokens) r.tokens = diag::tokensOf(diag::buildModel(source).pieces);
     return r;
 }
 

@@ -23,6 +23,7 @@ all_packages=(
   clang libclang-rt-dev       # the libFuzzer targets (tests/fuzz)
   groff                       # the test that the manual pages format cleanly
   tmux                        # the test of zorviDepurador in a real terminal
+  neovim                      # the test of zorviLSP with a real editor (tests/lsp/neovim)
 )
 # The page's cores built to WebAssembly (emscripten, whose optimiser runs
 # on node with Debian's acorn), and the headless browser of its tests.

@@ -66,10 +66,80 @@ struct Entry {
     int read = 0;
 };
 
+// A replacement offered by a message, on the piece's normalised text.
+struct NormFix {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::string text;
+};
+
 struct Finding {
+    Finding(std::size_t at, std::string text, std::vector<NormFix> offered = {})
+        : pos(at), message(std::move(text)), fixes(std::move(offered)) {}
     std::size_t pos = 0;  // in the piece's normalised text
     std::string message;
+    std::vector<NormFix> fixes;
 };
+
+// A diagnostic placed by column alone; its range is found at the end.
+Diagnostic atColumn(Severity severity, int line, int column, std::string message) {
+    Diagnostic d;
+    d.severity = severity;
+    d.line = line;
+    d.column = column;
+    d.message = std::move(message);
+    return d;
+}
+
+bool isNameFix(const std::string& text) { return text.find(' ') == std::string::npos; }
+
+// Fixes that put each of `names` in place of norm[from, to).
+std::vector<NormFix> nameFixes(const std::vector<std::string>& names, std::size_t from, std::size_t to) {
+    std::vector<NormFix> fixes;
+    for (const std::string& n : names) fixes.push_back({from, to, n});
+    return fixes;
+}
+
+// The template `t` with the user's value in place of its N: the operand at
+// the same place when it is a value, else the only value written. Nothing
+// when no value was written (the user must choose one).
+std::optional<std::string> filledTemplate(const TemplateShape& t, const Shape& s) {
+    auto valueOf = [](const Operand& op) -> std::optional<std::string> {
+        switch (op.token) {
+            case Token::kNumber:
+            case Token::kVariable:
+            case Token::kLabel:
+                return op.text;
+            case Token::kMemNumber:
+            case Token::kMemVariable:
+            case Token::kMemLabel:
+                return op.text.substr(1, op.text.size() - 2);
+            default:
+                return std::nullopt;
+        }
+    };
+    std::string text = t.mnemonic;
+    for (std::size_t j = 0; j < t.operands.size(); ++j) {
+        std::string o = t.operands[j];
+        if (o == "N" || o == "(N)") {
+            std::optional<std::string> v;
+            if (j < s.operands.size()) v = valueOf(s.operands[j]);
+            for (std::size_t i = 0; !v && i < s.operands.size(); ++i) v = valueOf(s.operands[i]);
+            if (!v) return std::nullopt;
+            o = o == "N" ? *v : "(" + *v + ")";
+        }
+        text += (j == 0 ? " " : ",") + o;
+    }
+    return text;
+}
+
+// Fixes that write each template in place of the whole instruction.
+std::vector<NormFix> templateFixes(const std::vector<const TemplateShape*>& ts, const Shape& s) {
+    std::vector<NormFix> fixes;
+    for (const TemplateShape* t : ts)
+        if (auto text = filledTemplate(*t, s)) fixes.push_back({s.mnemonicPos, s.end, *text});
+    return fixes;
+}
 
 const char* ordinal(std::size_t i) {
     static const char* const words[] = {"first", "second", "third", "fourth"};
@@ -136,6 +206,8 @@ public:
         instructionWarnings();
         programWarnings();
         safetyNet();
+        for (Diagnostic& d : out_)
+            if (d.range.endColumn == 0) lineRange(d);
         std::stable_sort(out_.begin(), out_.end(), [](const Diagnostic& a, const Diagnostic& b) {
             return a.line != b.line ? a.line < b.line : a.column < b.column;
         });
@@ -146,10 +218,54 @@ private:
     const Piece& pieceOf(std::size_t r) const { return m_.pieces[static_cast<std::size_t>(m_.reads[r].piece)]; }
     int lineOf(std::size_t r) const { return pieceOf(r).line; }
 
-    void add(Severity severity, const Piece& piece, std::size_t pos, std::string message) {
+    void add(Severity severity, const Piece& piece, std::size_t pos, std::string message,
+             const std::vector<NormFix>& fixes = {}) {
         const int index = static_cast<int>(&piece - m_.pieces.data());
         if (severity == Severity::kError) errorPieces_.push_back(index);
-        out_.push_back({severity, piece.line, m_.normColumn(piece, pos), std::move(message)});
+        Diagnostic d = atColumn(severity, piece.line, m_.normColumn(piece, pos), std::move(message));
+        d.range = normRange(piece, pos, wordEnd(piece.norm, pos));
+        for (const NormFix& f : fixes) d.fixes.push_back({normRange(piece, f.from, f.to), f.text});
+        out_.push_back(std::move(d));
+    }
+
+    // The word that begins at `pos` of a normalised text: up to a blank or
+    // a comma, at least the character at `pos`.
+    static std::size_t wordEnd(const std::string& norm, std::size_t pos) {
+        if (pos >= norm.size()) return pos;
+        std::size_t end = pos;
+        while (end < norm.size() && norm[end] != ' ' && norm[end] != ',') ++end;
+        return end == pos ? pos + 1 : end;
+    }
+
+    // Characters [from, to) of a piece's normalised text as a range of its
+    // source line: from the byte of the first to just past the byte of the last.
+    LineRange normRange(const Piece& piece, std::size_t from, std::size_t to) const {
+        LineRange r;
+        r.startByte = piece.offset + m_.normByte(piece, from);
+        r.endByte = to > from ? piece.offset + m_.normByte(piece, to - 1) + 1 : r.startByte;
+        r.startColumn = m_.column(piece.line, r.startByte);
+        r.endColumn = m_.column(piece.line, r.endByte);
+        return r;
+    }
+
+    // A range for the diagnostics placed by column alone: the word of the
+    // source line at the column.
+    void lineRange(Diagnostic& d) const {
+        const std::string_view text = m_.lineText(d.line);
+        std::size_t byte = 0;
+        for (int c = 1; byte < text.size();) {
+            if ((static_cast<unsigned char>(text[byte]) & 0xC0u) != 0x80u) {
+                if (c == d.column) break;
+                ++c;
+            }
+            ++byte;
+        }
+        std::size_t end = byte;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != ',') ++end;
+        if (end == byte && end < text.size()) ++end;
+        // Whole UTF-8 sequences only.
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) ++end;
+        d.range = {d.column, m_.column(d.line, end), byte, end};
     }
 
     // ---- The passes' judgement -------------------------------------------
@@ -421,7 +537,7 @@ private:
             message += "; did you mean " + listOf(near) + "?";
         else
             message += ": define it on a line above this one, as in `" + name + " 0`";
-        return Finding{at, message};
+        return Finding{at, message, nameFixes(near, at, at + name.size())};
     }
 
     Finding labelPlacement(std::size_t r, const Operand& op) const {
@@ -434,7 +550,7 @@ private:
             if (v.name == asVariable && v.piece < pieceIndex(r)) {
                 message = quote(name) + " is a label reference, which cannot stand here; " + quote(asVariable) +
                           " is a variable: did you mean " + quote(asVariable) + "?";
-                break;
+                return {at, message, nameFixes({asVariable}, at, at + name.size())};
             }
         return {at, message};
     }
@@ -445,6 +561,7 @@ private:
         std::size_t at = p.norm.find('#', 1);
         if (at == std::string::npos) at = 1;
         std::string message = "undefined label " + quote(name);
+        std::vector<NormFix> fixes;
         const Definition plain = findDefinition(name, false);
         const Definition indented = findDefinition(name, true);
         const std::string asVariable = "$" + name.substr(1);
@@ -461,12 +578,14 @@ private:
                       " is a variable, and a variable is written with `$`";
         } else {
             const std::vector<std::string> near = nearestNames(name, '#', 0);
-            if (!near.empty())
+            if (!near.empty()) {
                 message += "; did you mean " + listOf(near) + "?";
-            else
+                fixes = nameFixes(near, at, at + referenceName(std::string_view(p.norm).substr(at)).size());
+            } else {
                 message += ": define it with a line " + quote(name) + " in the first column";
+            }
         }
-        return Finding{at, message};
+        return Finding{at, message, fixes};
     }
 
     std::optional<Finding> numberProblem(const Piece& p, const Operand& op) const {
@@ -528,13 +647,18 @@ private:
                                   "` alone on a line, in the first column"};
         if (!isMnemonic(s.mnemonic)) {
             std::string message = "unknown instruction " + quote(s.mnemonic);
+            std::vector<NormFix> fixes;
             if (s.operands.empty()) {
                 const std::vector<std::string> near = nearestMnemonics(s.mnemonic);
                 if (!near.empty()) message += "; did you mean " + listOf(near) + "?";
+                for (const std::string& n : near)
+                    if (isNameFix(n)) fixes.push_back({s.mnemonicPos, s.mnemonicPos + s.mnemonic.size(), n});
             } else {
-                message += didYouMean(nearestTemplates(s));
+                const auto near = nearestTemplates(s);
+                message += didYouMean(near);
+                fixes = templateFixes(near, s);
             }
-            return Finding{1, message};
+            return Finding{1, message, fixes};
         }
 
         const std::vector<const TemplateShape*> forms = templatesOf(s.mnemonic);
@@ -579,9 +703,12 @@ private:
                         value = value || (t->operands.size() == k && (t->operands[i] == "N" || t->operands[i] == "(N)"));
                     if (!value) break;
                     std::string message = quote(op.text) + " is no number, variable or label";
-                    if (lookup("#" + op.text) != nullptr) message += "; did you mean `#" + op.text + "`?";
-                    else if (findVariable("$" + op.text)) message += "; did you mean `$" + op.text + "`?";
-                    return Finding{op.pos, message};
+                    std::string instead;
+                    if (lookup("#" + op.text) != nullptr) instead = "#" + op.text;
+                    else if (findVariable("$" + op.text)) instead = "$" + op.text;
+                    if (instead.empty()) return Finding{op.pos, message};
+                    return Finding{op.pos, message + "; did you mean `" + instead + "`?",
+                                   nameFixes({instead}, op.pos, op.pos + op.text.size())};
                 }
                 default:
                     break;
@@ -639,8 +766,11 @@ private:
             if (!fitsCount) continue;
             const Operand& op = s.operands[i];
             const std::size_t space = op.text.find(' ');
-            return Finding{op.pos + space, "missing comma between " + quote(op.text.substr(0, space)) + " and " +
-                                               quote(op.text.substr(space + 1)) + didYouMean(nearestTemplates(split))};
+            const auto near = nearestTemplates(split);
+            return Finding{op.pos + space,
+                           "missing comma between " + quote(op.text.substr(0, space)) + " and " +
+                               quote(op.text.substr(space + 1)) + didYouMean(near),
+                           templateFixes(near, split)};
         }
         const std::string& mn = s.mnemonic;
         if (k < low) {
@@ -654,9 +784,11 @@ private:
         if (high == 0)
             return Finding{s.operands[0].pos, quote(mn) + " takes no operand"};
         const Operand& extra = s.operands[high];
-        return Finding{extra.pos, "extra operand " + quote(extra.text) + ": " + quote(mn) + " takes " +
-                                      countWord(high) + (high == 1 ? " operand" : " operands") +
-                                      didYouMean(nearestTemplates(s))};
+        const auto near = nearestTemplates(s);
+        return Finding{extra.pos,
+                       "extra operand " + quote(extra.text) + ": " + quote(mn) + " takes " + countWord(high) +
+                           (high == 1 ? " operand" : " operands") + didYouMean(near),
+                       templateFixes(near, s)};
     }
 
     Finding formProblem(const Shape& s, const std::vector<const TemplateShape*>& forms) const {
@@ -678,11 +810,11 @@ private:
                 }
                 std::string message = quote(s.mnemonic) + " does not take " + quote(s.operands[i].text) +
                                       (k > 1 ? std::string(" as its ") + ordinal(i) + " operand" : std::string());
-                if (!others.empty() && others.size() <= 3)
+                if (!others.empty() && others.size() <= 3) {
                     message += ": only " + templateList(others, "and") + (others.size() == 1 ? " exists" : " exist");
-                else
-                    message += didYouMean(best);
-                return {s.operands[i].pos, message};
+                    return {s.operands[i].pos, message};
+                }
+                return {s.operands[i].pos, message + didYouMean(best), templateFixes(best, s)};
             }
         }
         for (const Operand& op : s.operands) {
@@ -695,14 +827,17 @@ private:
                                                       kind == Token::kIncrement);
                 }
             if (!registersOnly) break;
-            if (k < 2) return {op.pos, quote(s.mnemonic) + " works on registers only, not on a value" + didYouMean(best)};
+            if (k < 2)
+                return {op.pos, quote(s.mnemonic) + " works on registers only, not on a value" + didYouMean(best),
+                        templateFixes(best, s)};
             return {op.pos, quote(s.mnemonic) + " works on registers only: load " + quote(op.text) +
                                 " into a register first (with `MOV N,R1`, for example)"};
         }
         const std::size_t from = s.operands.empty() ? s.end : s.operands[0].pos;
         std::string written;
         for (std::size_t i = 0; i < k; ++i) written += (i > 0 ? "," : "") + s.operands[i].text;
-        return {from, "no form of " + quote(s.mnemonic) + " takes " + quote(written) + didYouMean(best)};
+        return {from, "no form of " + quote(s.mnemonic) + " takes " + quote(written) + didYouMean(best),
+                templateFixes(best, s)};
     }
 
     // ---- Errors -------------------------------------------------------------
@@ -757,7 +892,7 @@ private:
                 f->message = continuation + "; " + f->message;
             brokenLines_.insert(p.line);
         }
-        add(Severity::kError, p, f->pos, f->message);
+        add(Severity::kError, p, f->pos, f->message, f->fixes);
     }
 
     Finding firstColumn(const Piece& p) const {
@@ -809,7 +944,7 @@ private:
             const std::string_view text = m_.source.substr(l.start, l.length);
             if (!text.empty() && text.back() == '\r' && text.size() <= kReadSize)
                 message += " (the carriage return at the end counts as a character)";
-            out_.push_back({Severity::kWarning, line, m_.column(line, p.offset), message});
+            out_.push_back(atColumn(Severity::kWarning, line, m_.column(line, p.offset), message));
         }
     }
 
@@ -822,11 +957,11 @@ private:
                 const bool label = a.name[0] == '#';
                 const std::string detail =
                     label ? "address " + std::to_string(a.value) : "value " + std::to_string(a.value);
-                out_.push_back({Severity::kWarning, lineOf(static_cast<std::size_t>(b.read)), 1,
+                out_.push_back(atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(b.read)), 1,
                                 std::string(label ? "label " : "variable ") + quote(a.name) +
                                     " is defined twice: the first definition, on line " +
                                     std::to_string(lineOf(static_cast<std::size_t>(a.read))) + " (" + detail +
-                                    "), is the one used"});
+                                    "), is the one used"));
                 break;
             }
         }
@@ -868,8 +1003,8 @@ private:
             const Entry& e = table_[i];
             if (e.name[0] != '#' || lookup(e.name) != &e) continue;
             if (std::find(used.begin(), used.end(), e.name) != used.end()) continue;
-            out_.push_back({Severity::kWarning, lineOf(static_cast<std::size_t>(e.read)), 1,
-                            "label " + quote(e.name) + " is never used"});
+            out_.push_back(atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(e.read)), 1,
+                            "label " + quote(e.name) + " is never used"));
         }
     }
 

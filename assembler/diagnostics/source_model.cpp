@@ -233,14 +233,14 @@ int SourceModel::column(int line, std::size_t offset) const {
     return column;
 }
 
+std::size_t SourceModel::normByte(const Piece& piece, std::size_t pos) const {
+    if (pos < piece.norm.size()) return piece.normToRaw[pos];
+    if (!piece.norm.empty()) return static_cast<std::size_t>(piece.normToRaw[piece.norm.size() - 1]) + 1;
+    return 0;
+}
+
 int SourceModel::normColumn(const Piece& piece, std::size_t pos) const {
-    std::size_t raw = 0;
-    if (pos < piece.norm.size()) {
-        raw = piece.normToRaw[pos];
-    } else if (!piece.norm.empty()) {
-        raw = static_cast<std::size_t>(piece.normToRaw[piece.norm.size() - 1]) + 1;
-    }
-    return column(piece.line, piece.offset + raw);
+    return column(piece.line, piece.offset + normByte(piece, pos));
 }
 
 std::string SourceModel::intermediateText() const {

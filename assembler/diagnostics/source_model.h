@@ -84,6 +84,9 @@ struct SourceModel {
     // Column of character `pos` of a piece's norm (past its end: just after
     // the piece's last byte that holds something).
     int normColumn(const Piece& piece, std::size_t pos) const;
+    // Byte of the piece's raw text that character `pos` of its norm came
+    // from (past the end: just after the last character's byte).
+    std::size_t normByte(const Piece& piece, std::size_t pos) const;
     std::string intermediateText() const;  // every intermediate line with its line feed
 };
 
