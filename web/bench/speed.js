@@ -79,6 +79,10 @@ function nativeQuietFigure() {
   console.log(`page in headless Chromium (time slices, trace off): ${millions(page)}`);
   console.log(`native step loop (same core, g++ -O2):               ${millions(nativeLoopFigure())}`);
   const quiet = nativeQuietFigure();
-  if (quiet === null) console.log('zorvi --quiet: not in this build of zorvi');
-  else console.log(`zorvi --quiet --no-wait --max-steps:                ${millions(quiet)}`);
+  if (quiet === null) {
+    console.log('zorvi --quiet: not in this build of zorvi');
+  } else {
+    console.log(`zorvi --quiet --no-wait --max-steps:                ${millions(quiet)}`);
+    console.log(`page / zorvi --quiet --no-wait:                     ${(page / quiet).toFixed(2)}`);
+  }
 })().catch((e) => { console.error(e); process.exit(1); });
