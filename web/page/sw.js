@@ -5,7 +5,7 @@
 // the fallback.
 'use strict';
 const CACHE = 'zorvi-page-v1';
-const FILES = ['./', 'index.html', 'style.css', 'app.js', 'examples.js', 'reference.js', 'zorvi_core.js', 'manifest.webmanifest', 'icon.svg'];
+const FILES = ['./', 'index.html', 'style.css', 'app.js', 'examples.js', 'zorvi_core.js', 'manifest.webmanifest', 'icon.svg'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));

@@ -1,14 +1,12 @@
-// What the page's machine view and editor ask of the instruction table:
-// the instruction at an address of the machine's memory, decoded by the
-// disassembler core, and the rows of the table for the editor's colours
-// and the instruction reference.
+// What the page's machine view asks of the instruction table: the
+// instruction at an address of the machine's memory, decoded by the
+// disassembler core.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "instruction_set.h"
 #include "zorvi/disassembler.h"
 
 // The text buffer that machine.cpp hands to the page.
@@ -36,17 +34,6 @@ EMSCRIPTEN_KEEPALIVE int zw_decode(const std::uint8_t* memory, int address) {
     while (len > 0 && (text[len - 1] == '\n' || text[len - 1] == ' ')) --len;
     zorviWebSetText(text, len);
     return line.size;
-}
-
-EMSCRIPTEN_KEEPALIVE int zw_instruction_count() { return static_cast<int>(zorvi::kInstructionCount); }
-
-// Row i of the instruction table: its code is returned, its source form
-// ("MOV N,R0") goes to the text buffer. -1 past the table.
-EMSCRIPTEN_KEEPALIVE int zw_instruction_row(int i) {
-    if (i < 0 || static_cast<std::size_t>(i) >= zorvi::kInstructionCount) return -1;
-    const zorvi::InstructionRow& row = zorvi::kInstructionRows[i];
-    zorviWebSetText(row.sourceTemplate, std::strlen(row.sourceTemplate));
-    return row.code;
 }
 
 }  // extern "C"

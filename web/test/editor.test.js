@@ -183,3 +183,31 @@ test('a source longer than the assembler takes gets a message, and the page goes
   assert.equal(await h.number(page, 'reg-R0'), 4);
   assert.deepEqual(page.errors, []);
 });
+
+test('the language service: lint marks at their columns with a did-you-mean fix, hover words, completion', async () => {
+  const page = await h.openPage(browser);
+  await h.setSource(page, '        movv 1,r0\n        jnz #lop\n#loop\n        stop\n        end\n');
+  await page.waitForFunction(() => document.querySelectorAll('.cm-lintRange-error').length === 2);
+  assert.deepEqual(await page.$$eval('.cm-lintRange-error', (els) => els.map((e) => e.textContent)), ['movv', '#lop']);
+  // Hover over the first mark: its message and the fix; the fix rewrites the line.
+  await page.hover('.cm-lintRange-error >> nth=0');
+  await page.waitForSelector('.cm-tooltip-lint');
+  assert.match(await page.textContent('.cm-tooltip-lint'), /unknown instruction `MOVV`; did you mean `MOV N,R0`\?/);
+  await page.click('.cm-tooltip-lint .cm-diagnosticAction');
+  assert.equal((await h.sourceText(page)).split('\n')[0], '        MOV 1,R0');
+  await page.waitForFunction(() => document.querySelectorAll('.cm-lintRange-error').length === 1);
+  // Hover over a mnemonic: the words of the instruction reference.
+  await page.mouse.move(0, 0);
+  const stop = page.locator('.cm-line', { hasText: 'stop' }).locator('.tok-mnemonic');
+  await stop.hover();
+  await page.waitForSelector('.cm-mnemonic-doc');
+  assert.match(await page.textContent('.cm-mnemonic-doc'), /STOP\s+170\s+1\s+end of the run/);
+  // Completion of a mnemonic on a new instruction line.
+  await h.setCursor(page, 4, 1);
+  await page.keyboard.type('        de');
+  await page.keyboard.press('Control+Space');
+  await page.waitForSelector('.cm-tooltip-autocomplete');
+  const offered = await page.$$eval('.cm-tooltip-autocomplete li .cm-completionLabel', (els) => els.map((e) => e.textContent.toUpperCase()));
+  assert.ok(offered.includes('DEC'), offered.join(' '));
+  assert.deepEqual(page.errors, []);
+});

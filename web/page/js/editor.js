@@ -121,26 +121,19 @@ function lineGutter(onToggle) {
   });
 }
 
-// The word under the pointer, when it is the mnemonic of an instruction line.
-function mnemonicAt(state, pos) {
-  const line = state.doc.lineAt(pos);
-  const m = /^([ \t]+)([A-Za-z]+)/.exec(line.text);
-  if (!m) return null;
-  const from = line.from + m[1].length;
-  const to = from + m[2].length;
-  return pos >= from && pos <= to ? { from, to, word: m[2].toUpperCase() } : null;
-}
-
-// options: { parent, doc, mnemonics, describe(word) -> text or '', onChange(update),
+// options: { parent, doc, mnemonics, hoverAt(state, pos) -> text or '',
+//            complete(context) -> completion result or null, onChange(update),
 //            onToggleBreakpoint(line), label }
 export function createEditor(options) {
+  // Hover words and completion come from the caller (the language service,
+  // with the instruction table as the fallback).
   const hover = hoverTooltip((view, pos) => {
-    const found = mnemonicAt(view.state, pos);
-    const text = found && options.describe(found.word);
+    const word = view.state.wordAt(pos);
+    const text = word && options.hoverAt(view.state, pos);
     if (!text) return null;
     return {
-      pos: found.from,
-      end: found.to,
+      pos: word.from,
+      end: word.to,
       above: true,
       create() {
         const dom = document.createElement('div');
@@ -150,19 +143,7 @@ export function createEditor(options) {
       },
     };
   });
-  const completion = autocompletion({
-    override: [(ctx) => {
-      const word = ctx.matchBefore(/^[ \t]+[A-Za-z]*$/);
-      if (!word) return null;
-      const start = word.from + /^[ \t]+/.exec(word.text)[0].length;
-      if (start === ctx.pos && !ctx.explicit) return null;
-      return {
-        from: start,
-        options: options.mnemonics.map((m) => ({ label: m.toLowerCase(), detail: options.describe(m).split('\n')[0], type: 'keyword' })),
-        validFor: /^[A-Za-z]*$/,
-      };
-    }],
-  });
+  const completion = autocompletion({ override: [(ctx) => options.complete(ctx)] });
   const extensions = [
     breakpointField, currentField, marksField, sinceAssembleField,
     lineGutter((n) => options.onToggleBreakpoint(n)),
@@ -221,24 +202,20 @@ export function createEditor(options) {
       if (scroll && n >= 1 && n <= view.state.doc.lines) effects.push(EditorView.scrollIntoView(view.state.doc.line(n).from, { y: 'nearest', yMargin: 40 }));
       view.dispatch({ effects });
     },
-    // diagnostics: [{ line, column, severity, message }] of the text as it is.
-    setDiagnostics(diagnostics) {
-      const doc = view.state.doc;
+    // The gutter's marks: [{ line, severity, message }], errors over warnings.
+    setMarks(diagnostics) {
       const marks = new Map();
-      const lint = [];
       for (const d of diagnostics) {
-        if (d.line < 1 || d.line > doc.lines) continue;
+        if (d.line < 1 || d.line > view.state.doc.lines) continue;
         const old = marks.get(d.line);
         if (!old || (old.severity === 'warning' && d.severity === 'error')) marks.set(d.line, { severity: d.severity, message: d.message });
-        const line = doc.line(d.line);
-        let from = d.column > 0 ? Math.min(line.to, line.from + d.column - 1) : line.from;
-        let to = from;
-        while (to < line.to && !/[\s,/]/.test(doc.sliceString(to, to + 1))) to++;
-        if (to === from) { from = line.from; to = line.to; }
-        lint.push({ from, to, severity: d.severity, message: d.message, actions: d.actions || [] });
       }
-      view.dispatch(setDiagnostics(view.state, lint));
       view.dispatch({ effects: setMarks.of(marks) });
+    },
+    // Lint marks at their ranges: [{ from, to, severity, message, actions }].
+    setLint(list) {
+      const length = view.state.doc.length;
+      view.dispatch(setDiagnostics(view.state, list.filter((d) => d.from <= length && d.to <= length)));
     },
     focus: () => view.focus(),
     insertAtCursor(text) { view.dispatch(view.state.replaceSelection(text)); },

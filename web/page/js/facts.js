@@ -1,25 +1,20 @@
-// What the page knows of the instructions: the rows of the module's
-// instruction table (code and source form), with the words of the
-// reference table of docs/instruction-set.md (reference.js) beside them.
-// The editor colours mnemonics from it, the reference pane lists it and a
-// pointer over a mnemonic shows its rows.
+// What the page knows of the instructions, from the module's
+// zw_language_facts() (the instruction table and its reference words): the
+// editor colours the mnemonics from it, the reference pane lists its
+// forms, and a pointer over a mnemonic shows them.
 export function instructionFacts(M) {
-  const words = new Map((window.ZORVI_REFERENCE || []).map((r) => [r.code, r]));
+  const facts = JSON.parse(M.ccall('zw_language_facts', 'string', [], []));
   const rows = [];
-  const count = M._zw_instruction_count();
-  for (let i = 0; i < count; i++) {
-    const code = M._zw_instruction_row(i);
-    const template = new TextDecoder('latin1').decode(M.HEAPU8.subarray(M._zw_text(), M._zw_text() + M._zw_text_length()));
-    const w = words.get(code);
-    const doc = w ? [w.effect, w.flags !== '—' ? `flags: ${w.flags}` : ''].filter(Boolean).join('; ') : '';
-    rows.push({ code, template, doc });
-  }
   const byMnemonic = new Map();
-  for (const row of rows) {
-    const m = row.template.split(' ')[0];
-    if (!byMnemonic.has(m)) byMnemonic.set(m, []);
-    byMnemonic.get(m).push(row);
+  for (const m of facts.mnemonics) {
+    const forms = m.forms.map((f) => ({
+      code: f.code, template: f.form, size: f.size,
+      doc: [f.effect, f.flags ? `flags: ${f.flags}` : ''].filter(Boolean).join('; '),
+    }));
+    byMnemonic.set(m.name.toUpperCase(), forms);
+    rows.push(...forms);
   }
+  rows.sort((a, b) => a.code - b.code);
   // The mnemonic's forms and what each does, a line each (at most 8).
   function describe(mnemonic) {
     const list = byMnemonic.get(mnemonic.toUpperCase());
@@ -28,5 +23,5 @@ export function instructionFacts(M) {
     if (list.length > 8) lines.push(`… and ${list.length - 8} more forms in the instruction reference (Alt+5).`);
     return lines.join('\n');
   }
-  return { rows, mnemonics: [...byMnemonic.keys()], describe };
+  return { rows, mnemonics: [...byMnemonic.keys()], directives: facts.directives || ['END'], describe };
 }

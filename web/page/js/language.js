@@ -11,7 +11,7 @@ const REGISTERS = /^(R[0-3]|PC|SP|RI|RE)$/i;
 // first column; on an indented line the mnemonic first, then registers,
 // numbers, $variables and #labels.
 export function zorviLanguage(mnemonics) {
-  const known = new Set([...mnemonics.map((m) => m.toUpperCase()), 'END']);
+  const known = new Set(mnemonics.map((m) => m.toUpperCase()));
   return StreamLanguage.define({
     name: 'zorvi',
     startState: () => ({ kind: 'none', first: true }),

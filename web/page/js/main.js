@@ -8,6 +8,7 @@ import { TracePane } from './trace-pane.js';
 import { DEVICES, DEVICE_NAMES, makeDigit, showDigit, devicesToLink, devicesFromLink } from './devices.js';
 import * as prefs from './prefs.js';
 import { instructionFacts } from './facts.js';
+import { createLanguageClient, plainMarkdown } from './lsp.js';
 
 // What zw_run answers (web/src/machine.cpp).
 const RUN_BUDGET = 0, RUN_STOP = 1, RUN_UNIMPLEMENTED = 2, RUN_BREAKPOINT = 3, RUN_PAUSE = 4;
@@ -32,6 +33,8 @@ const utf8Encoder = new TextEncoder();
 
 let M = null;                  // the core module
 let facts = null;              // what the instruction table says, for the editor and the reference
+let lang = null;               // the language service (zw_lsp)
+let langDoc = null;            // the editor's text the service has
 let loaded = false;            // an image is in the machine
 let imageBytes = null;         // the image as assembled or loaded (for Save .bin)
 let lineOfAddress = null;      // Int32Array(256): source line of the instruction at each address, or 0
@@ -121,7 +124,8 @@ function setSource(text, name) {
   editor.setText(text);
   savedText = text;
   nameGutter();
-  editor.setDiagnostics([]);
+  editor.setMarks([]);
+  editor.setLint([]);
   storeSource();
   scheduleCheck();
 }
@@ -223,7 +227,84 @@ function showDiagnostics(result) {
     li.textContent = result.ok ? 'No errors.' : 'The assembly failed.';
     list.appendChild(li);
   }
-  editor.setDiagnostics(result.diagnostics);
+  editor.setMarks(result.diagnostics);
+  editor.setLint(result.tooLong ? [] : lintMarks(result.diagnostics));
+}
+
+// ---- the language service: lint marks, quick fixes, hover, completion --
+
+function syncLanguage(state) {
+  if (!lang || langDoc === state.doc) return null;
+  langDoc = state.doc;
+  return lang.update(state.doc.toString());
+}
+
+function positionOf(doc, p) {
+  const line = doc.line(Math.max(1, Math.min(doc.lines, p.line + 1)));
+  return Math.min(line.to, line.from + p.character);
+}
+
+// The service's diagnostics at their ranges, each with its "did you mean"
+// fixes; without the service, the assembler's at their line and column.
+function lintMarks(assembled) {
+  const state = editor.view.state;
+  const doc = state.doc;
+  if (!lang) {
+    return assembled.filter((d) => d.line >= 1 && d.line <= doc.lines).map((d) => {
+      const line = doc.line(d.line);
+      const from = d.column > 0 ? Math.min(line.to, line.from + d.column - 1) : line.from;
+      return { from, to: line.to, severity: d.severity, message: d.message };
+    });
+  }
+  langDoc = null;
+  const published = syncLanguage(state) || [];
+  const fixes = published.length > 0 ? lang.quickFixes(doc.lines) : [];
+  const severities = { 1: 'error', 2: 'warning', 3: 'info', 4: 'hint' };
+  return published.map((d) => {
+    let from = positionOf(doc, d.range.start);
+    let to = positionOf(doc, d.range.end);
+    if (to <= from) to = doc.lineAt(from).to;
+    const actions = fixes.filter((f) => f.messages.includes(d.message)).map((f) => ({
+      name: f.title,
+      apply(view) {
+        if (view.state.doc !== doc) return;     // the text changed since: the next check offers fresh fixes
+        view.dispatch({ changes: f.edits.map((e) => ({ from: positionOf(doc, e.range.start), to: positionOf(doc, e.range.end), insert: e.newText })) });
+      },
+    }));
+    return { from, to, severity: severities[d.severity] || 'error', message: d.message, actions };
+  });
+}
+
+function hoverAt(state, pos) {
+  const line = state.doc.lineAt(pos);
+  if (lang) {
+    syncLanguage(state);
+    const text = plainMarkdown(lang.hover(line.number - 1, pos - line.from));
+    if (text) return text;
+  }
+  const word = state.wordAt(pos);
+  return word ? facts.describe(state.sliceDoc(word.from, word.to)) : '';
+}
+
+function complete(ctx) {
+  const word = ctx.matchBefore(/[$#]?[A-Za-z0-9_]*$/);
+  if (!word || (word.from === word.to && !ctx.explicit)) return null;
+  const line = ctx.state.doc.lineAt(ctx.pos);
+  let items = [];
+  if (lang) {
+    syncLanguage(ctx.state);
+    items = lang.completion(line.number - 1, ctx.pos - line.from).map((i) => ({
+      label: i.label,
+      detail: i.detail || undefined,
+      info: typeof i.documentation === 'string' ? i.documentation : i.documentation ? plainMarkdown(i.documentation.value || '') : undefined,
+      apply: i.insertText || (i.textEdit && i.textEdit.newText) || i.label,
+      type: 'keyword',
+    }));
+  }
+  if (items.length === 0 && /^[ \t]+[A-Za-z]*$/.test(ctx.state.sliceDoc(line.from, ctx.pos))) {
+    items = facts.mnemonics.map((m) => ({ label: m.toLowerCase(), detail: facts.describe(m).split('\n')[0], type: 'keyword' }));
+  }
+  return items.length > 0 ? { from: word.from, options: items, validFor: /^[$#]?[A-Za-z0-9_]*$/ } : null;
 }
 
 // The diagnostics as the student types: an assembly after a pause in the
@@ -1083,11 +1164,13 @@ function start() {
   window.ZorviCore().then((module) => {
     M = module;
     facts = instructionFacts(M);
+    if (M._zw_lsp) lang = createLanguageClient(M);
     editor = createEditor({
       parent: $('editor-box'),
       doc: '',
-      mnemonics: facts.mnemonics,
-      describe: facts.describe,
+      mnemonics: [...facts.mnemonics, ...facts.directives],
+      hoverAt,
+      complete,
       label: 'Assembly source',
       onChange: onEditorChange,
       onToggleBreakpoint: toggleBreakpoint,
