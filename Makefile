@@ -76,8 +76,12 @@ web: web/node_modules/.package-lock.json
 web/node_modules/.package-lock.json: web/package-lock.json
 	scripts/install-deps.sh web
 	cd web && npm ci --no-audit --no-fund
+# The frame-time tests run alone, after the others, so that no other test
+# competes with them for the processor.
+WEB_TIMED_TESTS = web/test/responsive.test.js
 web-test: web build web/node_modules/.package-lock.json
-	ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node --test web/test/*.test.js
+	ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node --test $(filter-out $(WEB_TIMED_TESTS),$(wildcard web/test/*.test.js))
+	ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node --test $(WEB_TIMED_TESTS)
 
 # Machine speed in headless Chromium beside the native simulator's.
 web-bench: web build web/node_modules/.package-lock.json

@@ -90,7 +90,7 @@ test('a keystroke in a 10,000-line source is drawn within 50 ms', async (t) => {
   const source = Array.from({ length: 10000 }, (_, i) => (i % 3 === 0 ? `/ line ${i + 1}` : '        inc r0')).join('\n');
   await h.setSource(page, source);
   await h.setCursor(page, 5000, 9);
-  await page.waitForTimeout(1500);                 // the first check of the new text has run
+  await page.waitForTimeout(2500);                 // the first check of the new text has run
   await page.evaluate(() => {
     window.keyTimes = [];
     document.addEventListener('keydown', () => {

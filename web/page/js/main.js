@@ -9,6 +9,7 @@ import { DEVICES, DEVICE_NAMES, makeDigit, showDigit, devicesToLink, devicesFrom
 import * as prefs from './prefs.js';
 import { instructionFacts } from './facts.js';
 import { createLanguageClient, plainMarkdown } from './lsp.js';
+import { renderMarkdown } from './markdown.js';
 
 // What zw_run answers (web/src/machine.cpp).
 const RUN_BUDGET = 0, RUN_STOP = 1, RUN_UNIMPLEMENTED = 2, RUN_BREAKPOINT = 3, RUN_PAUSE = 4;
@@ -879,7 +880,9 @@ function loadFile(file) {
     const bytes = new Uint8Array(reader.result);
     const name = file.name.replace(/\.[^.]*$/, '') || 'program';
     $('load-error').textContent = '';
-    if (/\.bin$/i.test(file.name)) {
+    if (/\.(toml|json)$/i.test(file.name)) {
+      openExercise(utf8.decode(bytes), `file ${file.name}`);
+    } else if (/\.bin$/i.test(file.name)) {
       stopRun();
       programName = name;
       lineOfAddress = null;
@@ -901,11 +904,6 @@ function toBase64Url(bytes) {
   return btoa(s).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 }
 
-function fromBase64Url(text) {
-  const b64 = text.replace(/-/g, '+').replace(/_/g, '/');
-  const s = atob(b64 + '='.repeat((4 - (b64.length % 4)) % 4));
-  return Uint8Array.from(s, (c) => c.charCodeAt(0));
-}
 
 function shareLink() {
   const dev = devicesToLink(devices);
@@ -918,25 +916,133 @@ function shareLink() {
   if (navigator.clipboard) navigator.clipboard.writeText(url).catch(() => {});
 }
 
-// A link that carries a program: #src= and the source's UTF-8 bytes in
-// base64url (padding optional), then optionally &ports= and a letter per
-// port for what it is shown as (l LEDs, s a seven-segment digit, n a
-// number). Returns true when it held one.
+// A link: key=value pairs after the #, read by the module (zw_link_decode):
+// src= the source's UTF-8 bytes in base64url (padding optional), exercise=
+// an exercise the same way, ports= a letter per port for what it is shown
+// as (l LEDs, s a seven-segment digit, n a number). Returns true when it
+// held a program.
 function openFromHash() {
-  const m = /^#src=([A-Za-z0-9_=-]*)(?:&ports=([lsn]{0,10}))?$/.exec(location.hash);
-  if (!m) {
-    if (location.hash.startsWith('#src=')) $('load-error').textContent = 'The link does not hold a program (bad base64url).';
+  if (!/^#(?:src|exercise|ports)=/.test(location.hash)) return false;
+  const link = moduleJson(M._zw_link_decode, location.hash);
+  if (!link.ok) {
+    $('load-error').textContent = `The link does not hold a program (${link.error}).`;
     return false;
   }
-  try {
-    setSource(utf8.decode(fromBase64Url(m[1])), 'shared');
-    devicesFromLink(m[2] || '').forEach((d, p) => setDevice(p, d));
-    $('load-error').textContent = '';
-    return true;
-  } catch (e) {
-    $('load-error').textContent = 'The link does not hold a program (bad base64url).';
+  $('load-error').textContent = '';
+  devicesFromLink((link.params && link.params.ports) || '').forEach((d, p) => setDevice(p, d));
+  if (link.exercise !== null && link.exercise !== undefined) openExercise(link.exercise, 'link');
+  if (link.source === null || link.source === undefined) return false;
+  setSource(link.source, 'shared');
+  return true;
+}
+
+// A text put in the module's input buffer for `fn`, and the JSON it answers.
+function moduleJson(fn, text) {
+  const bytes = utf8Encoder.encode(text);
+  if (bytes.length > M._zw_input_capacity()) return { ok: false, error: `${bytes.length.toLocaleString('en')} bytes is more than the page reads` };
+  heap().set(bytes, M._zw_input_buffer());
+  const length = fn(bytes.length);
+  return JSON.parse(utf8.decode(heap().subarray(M._zw_json(), M._zw_json() + length)));
+}
+
+// ---- exercises ----------------------------------------------------------
+
+let exerciseOpen = false;
+
+// An exercise (a bundle's JSON or a cases file's TOML): its statement shown
+// and its visible cases kept in the module for Check.
+function openExercise(text, from) {
+  const opened = moduleJson(M._zw_exercise_open, text);
+  if (!opened.ok) {
+    $('load-error').textContent = `The exercise from the ${from} does not open: ${opened.error}`;
     return false;
   }
+  exerciseOpen = true;
+  $('exercise-name').textContent = opened.name || 'Exercise';
+  const statement = $('exercise-statement');
+  statement.textContent = '';
+  statement.appendChild(renderMarkdown(opened.statement || ''));
+  const cases = opened.cases || [];
+  const note = document.createElement('p');
+  note.className = 'hint';
+  note.textContent = `${cases.length} case${cases.length === 1 ? '' : 's'} to check: ${cases.map((c) => c.name).join(', ')}.`;
+  statement.appendChild(note);
+  $('check-results').textContent = '';
+  $('check-score').textContent = '';
+  $('check').disabled = false;
+  showTab('tab-exercise');
+  return true;
+}
+
+function doCheck() {
+  if (!M || !exerciseOpen) return;
+  stopRun();
+  const bytes = utf8Encoder.encode(editor.getText());
+  if (bytes.length > M._zw_source_capacity()) {
+    $('check-score').textContent = 'The source is too long to check.';
+    return;
+  }
+  heap().set(bytes, M._zw_source_buffer());
+  const length = M._zw_exercise_check(bytes.length);
+  const result = JSON.parse(utf8.decode(heap().subarray(M._zw_json(), M._zw_json() + length)));
+  showCheck(result);
+  if (inPhoneLayout()) showView('output');
+  showTab('tab-exercise');
+}
+
+function showCheck(result) {
+  const list = $('check-results');
+  list.textContent = '';
+  if (!result.ok) {
+    $('check-score').textContent = result.error;
+    announce(`Check: ${result.error}`);
+    return;
+  }
+  const passed = result.cases.filter((c) => c.passed).length;
+  $('check-score').textContent = result.assembled
+    ? `${result.score} of ${result.max_score} points; ${passed} of ${result.cases.length} cases pass.`
+    : 'The program does not assemble: 0 points.';
+  if (!result.assembled) {
+    const li = document.createElement('li');
+    const pre = document.createElement('pre');
+    pre.textContent = (result.diagnostics || []).join('\n');
+    li.appendChild(pre);
+    list.appendChild(li);
+  }
+  for (const c of result.cases) {
+    const li = document.createElement('li');
+    li.className = c.passed ? 'pass' : 'fail';
+    li.dataset.verdict = c.passed ? 'pass' : 'fail';
+    const head = document.createElement('h4');
+    head.textContent = `${c.passed ? '✔ passed' : '✘ failed'}: case ${c.number} ${c.name} (${c.points} of ${c.max_points} point${c.max_points === 1 ? '' : 's'})`;
+    li.appendChild(head);
+    if (c.description) li.appendChild(renderMarkdown(c.description));
+    if (c.failures && c.failures.length > 0) {
+      const table = document.createElement('table');
+      const headRow = table.createTHead().insertRow();
+      for (const t of ['what', 'expected', 'actual']) headRow.appendChild(Object.assign(document.createElement('th'), { scope: 'col', textContent: t }));
+      const body = table.createTBody();
+      for (const f of c.failures) {
+        const row = body.insertRow();
+        for (const t of [f.what, f.expected, f.actual]) row.insertCell().textContent = t;
+      }
+      li.appendChild(table);
+    }
+    if (c.feedback) {
+      const fb = document.createElement('div');
+      fb.className = 'feedback';
+      fb.appendChild(renderMarkdown(c.feedback));
+      li.appendChild(fb);
+    }
+    if (c.text) {
+      const pre = document.createElement('pre');
+      pre.className = 'grader-text';
+      pre.textContent = c.text;
+      li.appendChild(pre);
+    }
+    list.appendChild(li);
+  }
+  announce(`Check: ${$('check-score').textContent}`);
 }
 
 // ---- the instruction reference ----------------------------------------
@@ -998,7 +1104,8 @@ function showView(which) {
 
 // ---- keys and wiring --------------------------------------------------
 
-const TABS = [['tab-trace', 'trace-pane'], ['tab-disassembly', 'disassembly-pane'], ['tab-assembler', 'assembler-pane'], ['tab-reference', 'reference-pane']];
+const TABS = [['tab-trace', 'trace-pane'], ['tab-disassembly', 'disassembly-pane'], ['tab-assembler', 'assembler-pane'], ['tab-reference', 'reference-pane'],
+  ['tab-exercise', 'exercise-pane']];
 function showTab(which) {
   for (const [tab, pane] of TABS) {
     const on = tab === which;
@@ -1037,6 +1144,8 @@ const shortcuts = {
   Digit3: () => { if (inPhoneLayout()) showView('output'); showTab('tab-trace'); $('trace').focus(); },
   Digit4: () => { if (inPhoneLayout()) showView('output'); showTab('tab-disassembly'); $('disassembly').focus(); },
   Digit5: () => { if (inPhoneLayout()) showView('output'); showTab('tab-reference'); $('reference-search').focus(); },
+  Digit6: () => { if (inPhoneLayout()) showView('output'); showTab('tab-exercise'); $('tab-exercise').focus(); },
+  KeyC: doCheck,
 };
 
 // Arrow keys move between the tabs of a tab list.
@@ -1077,6 +1186,7 @@ function wire() {
     if (M) download(`${programName}.trace.txt`, heap().slice(M._zw_trace_data(), M._zw_trace_data() + M._zw_trace_length()), 'text/plain');
   });
   $('share').addEventListener('click', shareLink);
+  $('check').addEventListener('click', doCheck);
   $('theme').addEventListener('click', toggleTheme);
   $('font-smaller').addEventListener('click', () => changeFontSize(-1));
   $('font-larger').addEventListener('click', () => changeFontSize(1));
