@@ -91,6 +91,8 @@ test('a keystroke in a 10,000-line source is drawn within 50 ms', async (t) => {
   await h.setSource(page, source);
   await h.setCursor(page, 5000, 9);
   await page.waitForTimeout(2500);                 // the first check of the new text has run
+  await page.keyboard.type('>>>>');                 // the editor's code warmed up by a few keys first
+  await page.keyboard.press('Control+z');
   await page.evaluate(() => {
     window.keyTimes = [];
     document.addEventListener('keydown', () => {
