@@ -18,7 +18,7 @@ const VIEW = { memory: 0, reg: 256, pc: 260, sp: 261, rs: 262, rsi: 263, ports: 
 const CODE_CALL = 192;
 const SPEEDS = [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 10000, 100000, 1000000, Infinity];
 const SLICE_MS = 12;           // longest stretch the machine runs before the page gets its turn
-const TRACED_SLICE_MS = 8;     // the same with the trace on, whose frames cost more (half a frame)
+const TRACED_SLICE_MS = 8;     // the same with the trace on, whose frames cost more
 const CALL_MS = 3;             // what one call of zw_run aims to take at full speed
 const MAX_BATCH = 250000;
 const TRACE_SHOWN_RUNNING = 64 * 1024;    // bytes of the trace's end shown while the machine runs
@@ -425,7 +425,13 @@ function tick() {
     const now = performance.now();
     if (current.clock < now - 250) current.clock = now - 250;  // no burst after the tab slept
     if (current.clock > now + 0.5) { schedule(current.clock); break; }
-    if (now - start > slice) { schedule(0); break; }
+    if (now - start > slice) {
+      // With the trace on a frame costs more: the next slice comes after a
+      // timer, whose few milliseconds leave the page room to draw; without
+      // it slices follow each other and frames come between them.
+      if (slice === TRACED_SLICE_MS) { clearTimeout(timer); timer = setTimeout(tick, 0); } else schedule(0);
+      break;
+    }
     const budget = rate === Infinity ? batch
       : Math.max(1, Math.min(batch, Math.floor((now - current.clock) * rate / 1000) + 1));
     const before = M._zw_steps();
