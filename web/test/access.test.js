@@ -138,6 +138,15 @@ test('keyboard only: assemble, step, step back, a breakpoint, a memory cell edit
   await page.keyboard.press('Alt+H');
   assert.equal(await page.textContent('#reg-R0'), '01');
   assert.equal(await page.textContent('#memory [role="row"]:nth-child(3) [role="rowheader"]'), '10');
+  assert.equal(await page.textContent('#memory [role="row"]:nth-child(1) [role="columnheader"]:nth-child(12)'), '+A');
+  // The program listing: addresses and bytes in the same base, the row at PC marked.
+  assert.deepEqual(await page.$$eval('#code-listing li', (lis) => lis.map((li) => li.textContent)),
+    ['00  D0 01  MOV 001,R0', '02  B4     DEC R0', '03  B0     INC R0', '04  CE 07  OUT 007', '06  AA     STOP']);
+  assert.equal(await page.getAttribute('#code-listing li.pc', 'data-address'), '6');
+  await page.keyboard.press('Alt+H');
+  assert.equal(await page.textContent('#memory [role="row"]:nth-child(1) [role="columnheader"]:nth-child(12)'), '+10');
+  assert.equal(await page.textContent('#code-listing li.pc'), '006  170      STOP');
+  await page.keyboard.press('Alt+H');
   await page.keyboard.press('Alt+D');
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
   await page.keyboard.press('Alt+Equal');
