@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <cerrno>
@@ -21,6 +22,9 @@
 
 #include "cases.h"
 #include "grading.h"
+#include "package.h"
+#include "platforms/host.h"
+#include "platforms/platforms.h"
 #include "report.h"
 #include "standard_descriptors.h"
 #include "zorvi/exit_status.h"
@@ -38,7 +42,9 @@ constexpr std::size_t kMaxSubmissionBytes = 1u << 20;
 constexpr int kMaxJobs = 256;
 
 constexpr char kUsage[] =
-    "Usage: zorviCorrector CASES.toml SUBMISSION... [--junit FILE] [--results FILE] [--csv FILE] [-j N] [--seed N]\n";
+    "Usage: zorviCorrector CASES.toml SUBMISSION... [--junit FILE] [--results FILE] [--csv FILE] [-j N] [--seed N]\n"
+    "       zorviCorrector [CASES.toml] --gradescope|--prairielearn [options]\n"
+    "       zorviCorrector package gradescope EXERCISE_DIR -o autograder.zip\n";
 
 constexpr char kHelp[] =
     "Usage: zorviCorrector CASES.toml SUBMISSION... [options]\n"
@@ -49,6 +55,19 @@ constexpr char kHelp[] =
     "  --junit FILE    also write the results as JUnit XML\n"
     "  --results FILE  also write Gradescope's results.json (for one submission)\n"
     "  --csv FILE      also write the results as CSV, one row per submission\n"
+    "  --results-dir DIR  also write Gradescope's results.json for each submission,\n"
+    "                  as DIR/NAME.json after the submission's file name\n"
+    "\n"
+    "Platforms (see man zorviCorrector and docs/grading.md):\n"
+    "  --gradescope    grade the one .asm or .bin in /autograder/submission and write\n"
+    "                  /autograder/results/results.json (cases: /autograder/source/cases.toml)\n"
+    "  --gradescope-root DIR  the same with DIR for /autograder\n"
+    "  --prairielearn [DIR]  grade the one .asm or .bin in DIR/student (DIR: /grade) and\n"
+    "                  write DIR/results/results.json (cases: DIR/tests/cases.toml)\n"
+    "  --github        GitHub Classroom: result=<base64 JSON> appended to $GITHUB_OUTPUT\n"
+    "                  (or printed); exit status 0 only when everything passed\n"
+    "  --coderunner    Moodle CodeRunner: one JSON object on the standard output\n"
+    "  --vpl           Moodle VPL: comments and a grade out of $VPL_GRADEMAX (10)\n"
     "  -j N            grade N submissions at a time (1 to 256, default 1)\n"
     "  --seed N        draw generated cases and random starts from N instead of\n"
     "                  the seeds of the cases file\n"
@@ -67,6 +86,7 @@ struct Options {
     std::string junit, results, csv;
     int jobs = 1;
     std::optional<std::uint64_t> seed;
+    platforms::PlatformOptions platform;
 };
 
 int usageError(const std::string& message) {
@@ -190,6 +210,13 @@ std::string referencePath(const std::string& casesPath, const std::string& refer
     return slash == std::string::npos ? reference : casesPath.substr(0, slash + 1) + reference;
 }
 
+// Every report file asked for ("" for those that are not).
+std::vector<std::string> reportFiles(const Options& options) {
+    std::vector<std::string> reports = platforms::reportPaths(options.platform, options.submissions);
+    reports.insert(reports.begin(), {options.junit, options.results, options.csv});
+    return reports;
+}
+
 int parseArguments(int argc, char** argv, Options& options, bool& done) {
     done = false;
     std::vector<std::string> positional;
@@ -231,10 +258,14 @@ int parseArguments(int argc, char** argv, Options& options, bool& done) {
                 if (value.empty()) return usageError(arg + " needs a file name, not an empty one");
                 (arg == "--junit" ? options.junit : arg == "--results" ? options.results : options.csv) = value;
             }
+        } else if (std::string message; const int taken = platforms::parseOption(argc, argv, i, options.platform, message)) {
+            if (taken < 0) return usageError(message);
         } else {
             return usageError("unknown option " + arg);
         }
     }
+    if (std::string message; !platforms::completeArguments(options.platform, positional, message))
+        return usageError(message);
     if (positional.empty()) return usageError("no cases file and no submission");
     options.cases = positional.front();
     options.submissions.assign(positional.begin() + 1, positional.end());
@@ -245,13 +276,13 @@ int parseArguments(int argc, char** argv, Options& options, bool& done) {
     std::vector<std::string> inputs = options.submissions;
     inputs.push_back(options.cases);
     std::vector<std::string> outputs;
-    for (const std::string* out : {&options.junit, &options.results, &options.csv})
-        if (!out->empty()) {
+    for (const std::string& out : reportFiles(options))
+        if (!out.empty()) {
             for (const std::string& in : inputs)
-                if (sameFile(*out, in)) return usageError("the report " + *out + " would overwrite the input " + in);
+                if (sameFile(out, in)) return usageError("the report " + out + " would overwrite the input " + in);
             for (const std::string& other : outputs)
-                if (sameFile(*out, other)) return usageError("two reports go to " + *out);
-            outputs.push_back(*out);
+                if (sameFile(out, other)) return usageError("two reports go to " + out);
+            outputs.push_back(out);
         }
     return kAllPassed;
 }
@@ -260,6 +291,7 @@ int parseArguments(int argc, char** argv, Options& options, bool& done) {
 
 int main(int argc, char** argv) {
     zorvi::ensureStandardDescriptors();
+    if (argc > 1 && std::strcmp(argv[1], "package") == 0) return runPackage(argc - 2, argv + 2);
     // A closed standard output (| head) is an error of its own below, and
     // never keeps the report files from being written.
     std::signal(SIGPIPE, SIG_IGN);
@@ -285,9 +317,9 @@ int main(int argc, char** argv) {
     std::optional<std::string> referenceText;
     const std::string reference = exercise.reference.empty() ? "" : referencePath(options.cases, exercise.reference);
     if (!reference.empty()) {
-        for (const std::string* out : {&options.junit, &options.results, &options.csv})
-            if (!out->empty() && sameFile(*out, reference))
-                return usageError("the report " + *out + " would overwrite the reference " + reference);
+        for (const std::string& out : reportFiles(options))
+            if (!out.empty() && sameFile(out, reference))
+                return usageError("the report " + out + " would overwrite the reference " + reference);
         std::string bytes;
         if (!readWhole(reference, kMaxSubmissionBytes, bytes, error)) {
             std::fprintf(stderr, "ERROR cannot read the reference %s: %s\n", reference.c_str(), error.c_str());
@@ -301,7 +333,12 @@ int main(int argc, char** argv) {
         return kFailure;
     }
 
-    const std::vector<SubmissionResult> results = gradeAll(exercise, options.submissions, options.jobs);
+    // A platform's submission folder that holds no one submission is graded 0 with why.
+    const std::vector<SubmissionResult> results =
+        options.platform.submissionProblem.empty()
+            ? gradeAll(exercise, options.submissions, options.jobs)
+            : std::vector<SubmissionResult>{notGraded(exercise, options.platform.submissionName,
+                                                      options.platform.submissionProblem)};
 
     int status = kAllPassed;
     for (const SubmissionResult& r : results)
@@ -312,13 +349,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ERROR cannot write %s: %s\n", path.c_str(), std::strerror(errno));
         status = kFailure;
     };
-    report(options.junit, options.junit.empty() ? "" : junitReport(exercise, results));
-    report(options.results, options.results.empty() ? "" : gradescopeResults(exercise, results.front()));
-    report(options.csv, options.csv.empty() ? "" : csvReport(exercise, results));
+    // The texts are built side by side (a class's JUnit file runs to
+    // megabytes); the files are written before the console report, so that
+    // they are written whatever happens to standard output.
+    std::string junit, csv, console;
+    {
+        std::thread junitThread([&] { if (!options.junit.empty()) junit = junitReport(exercise, results); });
+        std::thread csvThread([&] { if (!options.csv.empty()) csv = csvReport(exercise, results); });
+        console = consoleReport(exercise, results);
+        junitThread.join();
+        csvThread.join();
+    }
+    report(options.junit, junit);
+    report(options.results, options.results.empty() ? "" : platforms::gradescopeResults(exercise, results.front(),
+                                                                 std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                                                               options.platform.started)
+                                                                     .count()));
+    report(options.csv, csv);
+    if (!platforms::writeReports(options.platform, exercise, results)) status = kFailure;
 
     // The console report last: the files are written whatever happens to it.
-    const std::string console = consoleReport(exercise, results);
-    std::fwrite(console.data(), 1, console.size(), stdout);
+    if (!platforms::ownsStandardOutput(options.platform)) std::fwrite(console.data(), 1, console.size(), stdout);
 
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "ERROR cannot write the standard output\n");

@@ -19,6 +19,8 @@ std::string pointsText(double points) {
 }
 
 std::string validUtf8(const std::string& text) {
+    // Most texts are ASCII throughout, and then they are already valid.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
     static const char kReplacement[] = "\xEF\xBF\xBD";
     std::string out;
     out.reserve(text.size());
@@ -89,8 +91,14 @@ std::size_t passedCount(const std::vector<SubmissionResult>& results) {
 std::string xml(const std::string& text, bool attribute = false) {
     const std::string valid = validUtf8(text);
     std::string out;
+    out.reserve(valid.size() + valid.size() / 16);
     for (std::size_t i = 0; i < valid.size(); ++i) {
         const char ch = valid[i];
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (u >= 0x20 && u != 0x7F && u != 0xEF && ch != '&' && ch != '<' && ch != '>' && ch != '"' && ch != '\'') {
+            out += ch;
+            continue;
+        }
         if (ch == '\xEF' && i + 2 < valid.size() && valid[i + 1] == '\xBF' && (valid[i + 2] == '\xBE' || valid[i + 2] == '\xBF')) {
             out += "\xEF\xBF\xBD";
             i += 2;
@@ -287,22 +295,6 @@ std::string junitReport(const Exercise& exercise, const std::vector<SubmissionRe
     }
     out += "</testsuites>\n";
     return out;
-}
-
-std::string gradescopeResults(const Exercise& exercise, const SubmissionResult& result) {
-    nlohmann::json tests = nlohmann::json::array();
-    for (std::size_t i = 0; i < exercise.cases.size(); ++i) {
-        const Case& c = exercise.cases[i];
-        const CaseResult& r = result.cases[i];
-        tests.push_back({{"name", c.name},
-                         {"score", r.points},
-                         {"max_score", c.points},
-                         {"status", r.passed ? "passed" : "failed"},
-                         {"output", joinLines(caseDetails(result, r))}});
-    }
-    nlohmann::json root = {{"score", result.score}, {"tests", tests}};
-    if (!result.graded) root["output"] = joinLines(result.diagnostics);
-    return root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 std::string csvReport(const Exercise& exercise, const std::vector<SubmissionResult>& results) {

@@ -1,6 +1,6 @@
 // The reports of a grading, each a text built from the results: the console
-// report, JUnit XML, the results.json that Gradescope's autograder reads,
-// and CSV with one row per submission.
+// report, JUnit XML and CSV with one row per submission. The platforms'
+// reports (Gradescope's results.json among them) are in platforms/.
 #pragma once
 
 #include <string>
@@ -47,11 +47,6 @@ std::string consoleReport(const Exercise& exercise, const std::vector<Submission
 
 // One <testsuite> per submission, one <testcase> per case.
 std::string junitReport(const Exercise& exercise, const std::vector<SubmissionResult>& results);
-
-// Gradescope's results.json for one submission: "score", "output" (why it
-// was not graded, when it was not) and "tests", each with "name", "score",
-// "max_score", "status" and "output".
-std::string gradescopeResults(const Exercise& exercise, const SubmissionResult& result);
 
 // A header row, then per submission: its name, score, the exercise's
 // points, the points of each case, and a note (why it was not graded).

@@ -24,6 +24,8 @@ all_packages=(
   groff                       # the test that the manual pages format cleanly
   tmux                        # the test of zorviDepurador in a real terminal
   neovim                      # the test of zorviLSP with a real editor (tests/lsp/neovim)
+  zip unzip                   # zorviCorrector package gradescope makes a zip; its test unpacks it
+  file                        # CI checks that make static links statically
 )
 # The page's cores built to WebAssembly (emscripten, whose optimiser runs
 # on node with Debian's acorn), and the headless browser of its tests.

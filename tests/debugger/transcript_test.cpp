@@ -16,7 +16,7 @@
 using testsupport::readFile;
 using testsupport::RunOptions;
 using testsupport::RunResult;
-using testsupport::runProgram;
+using testsupport::runIn;
 using testsupport::snapshotDir;
 using testsupport::TempDir;
 using testsupport::writeFile;
@@ -56,9 +56,8 @@ TEST_P(TranscriptTest, PrintsTheWholeExpectedTranscript) {
     std::vector<std::string> args = t.options;
     args.push_back(t.program);
     RunOptions piped;
-    piped.cwd = work.path();
     piped.input = commands;
-    const RunResult run = runProgram(ZORVI_DEBUGGER_BIN, args, piped);
+    const RunResult run = runIn(work, ZORVI_DEBUGGER_BIN, args, piped);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -71,9 +70,7 @@ TEST_P(TranscriptTest, PrintsTheWholeExpectedTranscript) {
     writeFile(scripts.file("script"), commands);
     std::vector<std::string> withFile = t.options;
     withFile.insert(withFile.end(), {"--commands", scripts.file("script"), t.program});
-    RunOptions fromFile;
-    fromFile.cwd = work.path();
-    const RunResult again = runProgram(ZORVI_DEBUGGER_BIN, withFile, fromFile);
+    const RunResult again = runIn(work, ZORVI_DEBUGGER_BIN, withFile);
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, run.out);
 
