@@ -1,4 +1,4 @@
-// Exercises in the page: opened from a link or a file, checked on the
+// Exercises in the page (the Check button): opened from a link or a file, checked on the
 // student's program by the module's grading core, each case's verdict,
 // expected and actual values, feedback and zorviCorrector's own text.
 'use strict';
