@@ -71,3 +71,29 @@ test('an exercise from a file; a bad one gets a message and the open one stays',
   assert.equal(await page.textContent('#check-score'), '6 of 6 points; 5 of 5 cases pass.');
   assert.deepEqual(page.errors, []);
 });
+
+test('an exercise written into the page (as zorviCorrector package web does) opens at load', async () => {
+  // The built page with the bundle element added, next to its files.
+  const bundle = JSON.stringify({ name: 'Sum of a table', statement: '# Sum\n\nAdd up *the table*.\n\n<img src=x onerror="window.injected=1"> stays text', cases: CASES });
+  const html = fs.readFileSync(h.PAGE, 'utf8').replace('</head>', `<script type="application/json" id="zorvi-exercise">${bundle.replace(/</g, '\\u003c')}</script>\n</head>`);
+  const file = path.join(path.dirname(h.PAGE), 'embedded-test.html');
+  fs.writeFileSync(file, html);
+  try {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+    const page = await context.newPage();
+    await page.goto(`file://${file}`);
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.equal(await page.textContent('#exercise-name'), 'Sum of a table');
+    assert.equal(await page.textContent('#exercise-statement h3'), 'Sum');
+    assert.equal(await page.innerHTML('#exercise-statement p'), 'Add up <em>the table</em>.');
+    assert.equal(await page.locator('#exercise-statement img').count(), 0);
+    assert.match(await page.textContent('#exercise-statement'), /<img src=x onerror="window.injected=1"> stays text/);
+    assert.equal(await page.evaluate(() => window.injected), undefined);
+    await h.setSource(page, read('solution.asm'));
+    await page.click('#check');
+    assert.equal(await page.textContent('#check-score'), '6 of 6 points; 5 of 5 cases pass.');
+    await context.close();
+  } finally {
+    fs.rmSync(file);
+  }
+});

@@ -1315,8 +1315,11 @@ function start() {
         if (first) setSource(first.source, first.name);
       }
     }
+    // An exercise written into the page (zorviCorrector package web).
+    const embedded = document.getElementById('zorvi-exercise');
+    if (embedded) openExercise(embedded.textContent, 'page');
     doAssemble();
-    if (location.protocol === 'http:' || location.protocol === 'https:') {
+    if (!embedded && (location.protocol === 'http:' || location.protocol === 'https:')) {
       if (navigator.serviceWorker) navigator.serviceWorker.register('sw.js').catch(() => {});
     }
     // For scripts that drive the page: the editor's text and what the trace pane holds.
