@@ -190,6 +190,13 @@ test('the layout by width: three columns from 1280, two from 768, one with tabs 
       assert.ok(box.x >= 0 && box.x + box.width <= 390 && box.y >= 0 && box.y + box.height <= 844, `${id} on screen`);
     }
   }
+  // The files and view settings are behind More on a phone.
+  assert.equal(await page.isVisible('#load'), false);
+  await page.click('#toolbar-more');
+  assert.equal(await page.getAttribute('#toolbar-more', 'aria-expanded'), 'true');
+  assert.equal(await page.isVisible('#load'), true);
+  assert.equal(await page.isVisible('#theme'), true);
+  assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390);
   const small = await page.evaluate(() => {
     const out = [];
     for (const el of document.querySelectorAll('button, select, input, summary, [role="tab"]')) {
@@ -262,7 +269,8 @@ test('screenshots at 1280 by 720, 1920 by 1080 and 390 by 844 in both themes', a
   for (const [width, height] of [[1280, 720], [1920, 1080], [390, 844]]) {
     for (const scheme of ['light', 'dark']) {
       const page = await open({ viewport: { width, height }, scheme });
-      await page.selectOption('#examples', 'running_light');
+      // (On a phone the menu is behind More; chosen here without opening it.)
+      await page.$eval('#examples', (menu) => { menu.value = 'running_light'; menu.dispatchEvent(new Event('change')); });
       await h.waitState(page, 'idle');
       await page.click('#line-17');
       await page.click('#run');

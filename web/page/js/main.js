@@ -1136,6 +1136,13 @@ function toggleCheckbox(id) {
   box.dispatchEvent(new Event('change'));
 }
 
+// On a phone the files and view settings are behind More.
+function showMore(open) {
+  $('toolbar').classList.toggle('more', open);
+  $('toolbar-more').setAttribute('aria-expanded', String(open));
+  $('toolbar-more').textContent = open ? 'Less' : 'More';
+}
+
 function inPhoneLayout() { return window.matchMedia('(max-width: 767.98px)').matches; }
 
 const shortcuts = {
@@ -1143,7 +1150,7 @@ const shortcuts = {
   KeyG: () => toggleBreakpoint(editor.cursorLine()),
   Comma: () => changeSpeed(-1), Period: () => changeSpeed(1),
   KeyT: () => toggleCheckbox('trace-on'), KeyN: () => toggleCheckbox('no-wait'),
-  KeyM: () => $('examples').focus(), KeyL: () => $('load-file').click(),
+  KeyM: () => { showMore(true); $('examples').focus(); }, KeyL: () => $('load-file').click(),
   KeyW: () => $('save-asm').click(), KeyY: () => $('save-bin').click(), KeyK: shareLink,
   KeyD: toggleTheme, KeyH: () => setBase(!hex),
   Minus: () => changeFontSize(-1), Equal: () => changeFontSize(1),
@@ -1196,6 +1203,7 @@ function wire() {
   $('share').addEventListener('click', shareLink);
   $('check').addEventListener('click', doCheck);
   $('theme').addEventListener('click', toggleTheme);
+  $('toolbar-more').addEventListener('click', () => showMore(!$('toolbar').classList.contains('more')));
   $('font-smaller').addEventListener('click', () => changeFontSize(-1));
   $('font-larger').addEventListener('click', () => changeFontSize(1));
   $('base').addEventListener('click', () => setBase(!hex));
