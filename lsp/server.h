@@ -28,6 +28,8 @@ public:
 
 private:
     struct Reply;
+    // `params` is the request's nlohmann::json parameters, a type this
+    // header leaves to server.cpp.
     void dispatch(const std::string& method, const void* params, Reply& reply);
 
     bool initialized_ = false;
