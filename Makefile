@@ -1,10 +1,18 @@
-# Front door to the CMake build. `make demo` builds the three programs and
+# Front door to the CMake build. `make demo` builds the five programs and
 # runs the bundled example; `make test` builds everything and runs every
 # test. Both first install what they need and lack (scripts/install-deps.sh).
 PRESET ?= default
 BUILD   = build/$(PRESET)
 
-.PHONY: all build deps demo test sanitize install package bench bench-corrector bench-diagnostics web web-test web-bench vscode-grammar vscode vscode-test clean
+# The nested makes of the CMake build (and of the web build) would print an
+# "Entering directory" line for every folder; the progress lines say enough.
+MAKEFLAGS += --no-print-directory
+
+# Where a build leaves the programs, and how to call them by name (from the
+# folder of this Makefile, where make runs).
+where = @echo 'Programs in $(1)/bin: export PATH="$$PWD/$(1)/bin:$$PATH"'
+
+.PHONY: all build deps demo test sanitize programs install package static bench bench-corrector bench-diagnostics web web-test web-bench vscode-grammar vscode vscode-test clean
 
 all: build
 
@@ -19,30 +27,55 @@ deps:
 
 # Only the programs, in a build directory of their own without the tests.
 # The assembler leaves debug.asm in its working directory, so the demo runs
-# in the build directory, out of the source tree.
+# in the build directory, out of the source tree. Its last lines say what
+# the run wrote to port 0 (from its final state) and where the programs are.
 demo:
 	scripts/install-deps.sh build
 	cmake --preset demo > /dev/null
 	cmake --build --preset demo
-	cd build/demo && assembler/zorviEnsamblador $(CURDIR)/examples/countdown.asm -o countdown.bin
-	cd build/demo && simulator/zorvi countdown.bin
+	cd build/demo && bin/zorviEnsamblador $(CURDIR)/examples/countdown.asm -o countdown.bin
+	cd build/demo && bin/zorvi countdown.bin --state countdown.json
+	@values=$$(grep -o '"port":0,"step":[0-9]*,"value":[0-9]*' build/demo/countdown.json | sed 's/.*://' | paste -sd, - | sed 's/,/, /g'); \
+	  echo "Port 0 showed: $${values:-nothing} (the OUT R0,(0) of examples/countdown.asm)"
+	$(call where,build/demo)
 
 test: deps
-	$(MAKE) --no-print-directory build
+	$(MAKE) build
 	ctest --preset $(PRESET)
+	$(call where,$(BUILD))
 
 sanitize:
 	$(MAKE) test PRESET=sanitize
 
 # The programs in $(PREFIX)/bin, the manual pages in $(PREFIX)/share/man/man1,
-# the references and examples in $(PREFIX)/share/doc/zorvi.
+# the references and examples in $(PREFIX)/share/doc/zorvi. Built as
+# `make demo` builds them, without the tests, so GoogleTest is not needed.
 PREFIX ?= /usr/local
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+programs:
+	scripts/install-deps.sh build
+	cmake --preset demo > /dev/null
+	cmake --build --preset demo
+install: programs
+	cmake --install build/demo --prefix $(PREFIX)
 
-# A .tar.gz and a .deb in the build directory.
-package: build
-	cd $(BUILD) && cpack -G TGZ && cpack -G DEB
+# A .tar.gz and a .deb (programs stripped) in build/demo/.
+package: programs
+	cd build/demo && cpack -G TGZ && cpack -G DEB
+
+# The five programs statically linked (they run whatever the C library of
+# the machine, as on an autograder's image), in
+# build/static/zorvi-static-x86_64.tar.gz under a folder zorvi-static/.
+STATIC_PROGRAMS = simulator/zorvi assembler/zorviEnsamblador disassembler/tralvo \
+                  corrector/zorviCorrector debugger/zorviDepurador
+static:
+	scripts/install-deps.sh build
+	cmake --preset static > /dev/null
+	cmake --build --preset static
+	rm -rf build/static/zorvi-static
+	mkdir -p build/static/zorvi-static
+	cd build/static && cp $(STATIC_PROGRAMS) zorvi-static/
+	cd build/static && tar -czf zorvi-static-$$(uname -m).tar.gz zorvi-static
+	@echo "build/static/zorvi-static-$$(uname -m).tar.gz"
 
 # Builds zorvi and the benchmark (a CMake project of its own, bench/) and
 # runs it: instructions per second on each workload beside the cost of
@@ -56,7 +89,8 @@ bench:
 	build/bench/zorvi_bench $(BENCH_ZORVI) bench/workloads $(ROUNDS)
 
 # zorviCorrector grading 200 submissions of examples/exercises/sum_table on
-# 10 cases, with -j 1 and -j 4, beside the grading core in process.
+# 10 cases, with -j 1 and -j 4, beside the grading core in process; then
+# 2,000 submissions on 20 cases and 200 on 20 generated cases, with -j 8.
 bench-corrector:
 	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	cmake --build build/bench -j4 --target zorviCorrector corrector_bench

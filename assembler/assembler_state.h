@@ -103,6 +103,8 @@ struct AssemblerState {
     // "--max-errors N": errors (and warnings) shown at most on standard
     // error, 0 for all; -1 until the option is given.
     long maxErrors = -1;
+    // Warnings about the command line that "--werror" made errors.
+    int erroresOpciones = 0;
 
     // What is being read: first the source, then the intermediate text.
     TextoEntrada pf;

@@ -86,10 +86,21 @@ bool mismoFichero(const struct stat& a, const char* path) {
 
 // Writing debug.asm or the image over the source would put the run's output
 // in the place of the user's program.
-bool fuenteEsSalida(std::FILE* pf, const AssemblerState& st) {
+// Returns the option that names the output, or nullptr.
+const char* fuenteEsSalida(std::FILE* pf, const AssemblerState& st) {
     struct stat fuente;
-    if (::fstat(::fileno(pf), &fuente) != 0) return false;
-    return mismoFichero(fuente, kDebugAsm) || mismoFichero(fuente, st.fileOut);
+    if (::fstat(::fileno(pf), &fuente) != 0) return nullptr;
+    if (mismoFichero(fuente, kDebugAsm)) return kDebugAsm;
+    if (mismoFichero(fuente, st.fileOut)) return "-o";
+    if (st.fileJson != nullptr && mismoFichero(fuente, st.fileJson)) return "--json";
+    return nullptr;
+}
+
+// Two names of one file: the same file where both exist, else the same words.
+bool mismoNombre(const char* a, const char* b) {
+    struct stat sa;
+    if (::stat(a, &sa) == 0) return mismoFichero(sa, b);
+    return std::strcmp(a, b) == 0;
 }
 
 // A failed preprocessor ends the run: what it printed up to `hasta`, the
@@ -217,11 +228,25 @@ int ensamblarFichero(AssemblerState& st, std::FILE* pf, std::FILE* out) {
         reportUnreadable(stderr, "zorviEnsamblador", st.fileIn);
         return exit_status::kFailure;
     }
-    if (fuenteEsSalida(pf, st)) {
+    if (const char* salida = fuenteEsSalida(pf, st)) {
         std::fclose(pf);
         std::fputs("ERROR fichero de entrada y salida iguales ", out);
         std::fputs(st.fileIn, out);
         std::fputs("\n", out);
+        std::fflush(out);
+        if (salida == kDebugAsm)
+            std::fprintf(stderr, "zorviEnsamblador: %s: the source is debug.asm, which the run writes; copy it under "
+                                 "another name to assemble it\n", st.fileIn);
+        else
+            std::fprintf(stderr, "zorviEnsamblador: %s: the source is also named by %s, which would write over it; "
+                                 "nothing is written\n", st.fileIn, salida);
+        return exit_status::kFailure;
+    }
+    if (st.fileJson != nullptr && (mismoNombre(st.fileJson, kDebugAsm) || mismoNombre(st.fileJson, st.fileOut))) {
+        // The JSON file and another output would replace each other.
+        std::fclose(pf);
+        std::fprintf(stderr, "zorviEnsamblador: --json %s: that is the name of %s, which the run writes; nothing is "
+                             "written\n", st.fileJson, mismoNombre(st.fileJson, kDebugAsm) ? "debug.asm" : "the image");
         return exit_status::kFailure;
     }
     std::fclose(pf);
@@ -283,7 +308,7 @@ int runAssembler(AssemblerState& st, int argc, const char* const* argv, std::FIL
     }
     leerOpciones(st, argc, argv);
     st.fileIn = argv[1];
-    avisarOpciones(argc, argv);
+    st.erroresOpciones = avisarOpciones(st, argc, argv);
 
     std::FILE* pf = abrirFuente(st.fileIn);
     if (pf == nullptr) {

@@ -92,7 +92,8 @@ Reading readSource(std::string_view source) {
 }
 
 std::vector<Diagnostic> diagnose(std::string_view source, const DiagnoseOptions& options) {
-    return diagnoseReading(readSource(source), options);
+    Reading reading = readSource(source);
+    return diagnoseReading(reading, options);
 }
 
 void resultado(const AssemblerState& st, AssembleResult& r) {

@@ -41,7 +41,10 @@ SubmissionResult gradeSource(const Exercise& exercise, std::string name, std::st
         std::vector<std::string> diagnostics = assemblyDiagnostics(assembled, name, source);
         return notGraded(exercise, std::move(name), std::move(diagnostics));
     }
-    return gradeImage(exercise, std::move(name), assembled.image.data(), assembled.image.size());
+    std::vector<InstructionLine> lines;
+    lines.reserve(assembled.listing.size());
+    for (const assembler::ListingEntry& e : assembled.listing) lines.push_back({e.address, e.size, e.sourceLine});
+    return gradeImage(exercise, std::move(name), assembled.image.data(), assembled.image.size(), &lines);
 }
 
 }  // namespace zorvi::corrector

@@ -23,6 +23,8 @@ all_packages=(
   clang libclang-rt-dev       # the libFuzzer targets (tests/fuzz)
   groff                       # the test that the manual pages format cleanly
   tmux                        # the test of zorviDepurador in a real terminal
+  zip unzip                   # zorviCorrector package gradescope makes a zip; its test unpacks it
+  file                        # CI checks that make static links statically
   neovim                      # the test of zorviLSP with a real editor (tests/lsp/neovim)
 )
 # The page's cores built to WebAssembly (emscripten, whose optimiser runs

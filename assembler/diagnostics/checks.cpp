@@ -6,12 +6,16 @@
 #include "checks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "instruction_set.h"
 #include "instruction_shape.h"
+#include "processor_state.h"
 #include "symbol_entry.h"
 #include "zorvi/diagnostics.h"
 
@@ -162,11 +166,16 @@ enum : int {
     kAfterEnd,
     kRejected,
     kContinuation,  // an error in a piece after the first of a long line
+    kNoPort,
+    kVariableValue,
+    kNothing,
 };
 
 class Checker {
 public:
-    Checker(const Reading& reading, const DiagnoseOptions& options) : m_(reading), options_(options) {}
+    // The verdicts of `reading` are settled in place (see takeVerdicts).
+    Checker(Reading& reading, const DiagnoseOptions& options)
+        : m_(reading), options_(options), results_(reading.reads) {}
 
     std::vector<Diagnostic> run() {
         indexDefinitions();
@@ -259,7 +268,6 @@ private:
 
     // The reads as the judging pass left them, with the table they built.
     void takeVerdicts() {
-        results_ = m_.reads;
         endRead_ = m_.endRead;
         reported_.assign(results_.size(), true);
         bool overflow = false;
@@ -268,7 +276,7 @@ private:
             if (!res.read) continue;
             if (res.kind == Kind::kVariable || res.kind == Kind::kLabel) {
                 if (res.verdict == Verdict::kOk) table_.push_back({res.name, res.value, static_cast<int>(r)});
-                else if (isError(res.verdict)) failedNames_.push_back(res.name);
+                else if (isError(res.verdict)) failedNames_.insert(res.name);
             } else if (res.verdict == Verdict::kMemory) {
                 // The first instruction past the end speaks for the rest.
                 reported_[r] = !overflow;
@@ -311,7 +319,7 @@ private:
     }
 
     bool failedDefinition(const std::string& name) const {
-        return std::find(failedNames_.begin(), failedNames_.end(), name) != failedNames_.end();
+        return failedNames_.count(name) > 0;
     }
 
     // ---- What the user wrote ----------------------------------------------
@@ -453,7 +461,11 @@ private:
         const std::string& name = results_[r].name;
         std::size_t at = p.norm.find('#', 1);
         if (at == std::string::npos) at = 1;
-        std::string message = "undefined label " + quote(name);
+        // The name as written: the pass's own copy carries the label mark.
+        const std::string written = referenceName(std::string_view(p.norm).substr(at));
+        if (written.find('#', 1) != std::string::npos)
+            return Finding{at, quote(written) + " can never name a label: a label's name has one `#`, at its start"};
+        std::string message = "undefined label " + quote(written);
         std::vector<NormFix> fixes;
         const Definition plain = findDefinition(name, false);
         const Definition indented = findDefinition(name, true);
@@ -474,6 +486,10 @@ private:
             if (!near.empty()) {
                 message += "; did you mean " + listOf(near) + "?";
                 fixes = nameFixes(near, at, at + referenceName(std::string_view(p.norm).substr(at)).size());
+            } else if (written.size() > static_cast<std::size_t>(kMaxNameLength)) {
+                message += ": a name has at most " + std::to_string(kMaxNameLength) + " characters, its `#` included, "
+                           "so no line can define this one of " + std::to_string(written.size()) +
+                           "; shorten it, in the reference and the definition";
             } else {
                 message += ": define it with a line " + quote(name) + " in the first column";
             }
@@ -591,6 +607,7 @@ private:
                                                (i == 0 ? "before the comma" : "after the comma") +
                                                asIn(nearTemplates(s))};
                 case Token::kWord: {
+                    if (auto f = incrementOutside(s, i)) return f;
                     bool value = false;
                     for (const TemplateShape* t : forms)
                         value = value || (t->operands.size() == k && (t->operands[i] == "N" || t->operands[i] == "(N)"));
@@ -599,6 +616,10 @@ private:
                     std::string instead;
                     if (lookup("#" + op.text) != nullptr) instead = "#" + op.text;
                     else if (findVariable("$" + op.text)) instead = "$" + op.text;
+                    else if (findDefinition("#" + op.text, true).piece >= 0) {
+                        // The label is defined indented, which has its own warning.
+                        instead = "#" + op.text;
+                    }
                     if (instead.empty()) return Finding{op.pos, message};
                     return Finding{op.pos, message + "; did you mean `" + instead + "`?",
                                    nameFixes({instead}, op.pos, op.pos + op.text.size())};
@@ -613,6 +634,7 @@ private:
             for (std::size_t i = 0; i < k; ++i) all = all && fits(s.operands[i], t->operands[i], i + 1 == k);
             if (all) return beyondLimits(p, s);
         }
+        if (auto f = traceForm(s)) return f;
         return formProblem(s, forms);
     }
 
@@ -677,11 +699,78 @@ private:
         if (high == 0)
             return Finding{s.operands[0].pos, quote(mn) + " takes no operand"};
         const Operand& extra = s.operands[high];
+        if (extra.text.empty() && high + 1 == k && extra.pos > 0)
+            return Finding{extra.pos - 1,
+                           "a comma ends the operands: " + quote(mn) + " takes " + countWord(high) +
+                               (high == 1 ? " operand" : " operands") + "; remove the last comma",
+                           {{extra.pos - 1, extra.pos, ""}}};
         const auto near = nearTemplates(s);
         return Finding{extra.pos,
                        "extra operand " + quote(extra.text) + ": " + quote(mn) + " takes " + countWord(high) +
                            (high == 1 ? " operand" : " operands") + didYouMean(near),
                        templateFixes(near, s)};
+    }
+
+    static std::string writtenForm(const Shape& s, std::size_t replaced = SIZE_MAX, const std::string& with = {}) {
+        std::string text = s.mnemonic;
+        for (std::size_t j = 0; j < s.operands.size(); ++j)
+            text += (j == 0 ? " " : ",") + (j == replaced ? with : s.operands[j].text);
+        return text;
+    }
+
+    // A form the simulator's trace prints ("OUT R0,(1)") copied into the
+    // source, which writes the instruction as its template ("OUT 1").
+    std::optional<Finding> traceForm(const Shape& s) const {
+        const std::string written = writtenForm(s);
+        for (const InstructionRow& row : kInstructionRows) {
+            std::string_view trace(row.traceText);
+            while (!trace.empty() && trace.back() == ' ') trace.remove_suffix(1);
+            const std::size_t mark = trace.find('%');
+            if (mark == std::string_view::npos) continue;
+            const std::string_view before = trace.substr(0, mark), after = trace.substr(mark + 1);
+            if (written.size() <= before.size() + after.size() || written.compare(0, before.size(), before) != 0 ||
+                written.compare(written.size() - after.size(), after.size(), after) != 0)
+                continue;
+            const std::string value = written.substr(before.size(), written.size() - before.size() - after.size());
+            const Token kind = classify(value);
+            if (kind != Token::kNumber && kind != Token::kVariable && kind != Token::kLabel) continue;
+            std::string source(row.sourceTemplate);
+            source.replace(source.rfind('N'), 1, value);
+            return Finding{s.mnemonicPos, quote(written) + " is the form the trace shows: the source writes " +
+                                              quote(source), {{s.mnemonicPos, s.end, source}}};
+        }
+        return std::nullopt;
+    }
+
+    static std::vector<const TemplateShape*> incrementForms(const std::string& mnemonic) {
+        std::vector<const TemplateShape*> forms;
+        for (const TemplateShape* t : templatesOf(mnemonic))
+            if (std::string_view(t->text).find('+') != std::string_view::npos) forms.push_back(t);
+        return forms;
+    }
+
+    static std::string incrementFormsText(const std::string& mnemonic) {
+        const auto forms = incrementForms(mnemonic);
+        if (forms.empty()) return quote(mnemonic) + " has no auto-increment form";
+        if (forms.size() == 1) return "its only auto-increment form is " + templateList(forms);
+        return "its auto-increment forms are " + templateList(forms, "and");
+    }
+
+    // "(R1)+": the increment written after the parentheses.
+    std::optional<Finding> incrementOutside(const Shape& s, std::size_t i) const {
+        const Operand& op = s.operands[i];
+        const std::string& t = op.text;
+        if (t.size() != 5 || t[0] != '(' || t[1] != 'R' || t[2] < '0' || t[2] > '9' || t[3] != ')' || t[4] != '+')
+            return std::nullopt;
+        const std::string inside = "(" + t.substr(1, 2) + "+)";
+        const std::string message = quote(t) + " is no operand: an auto-increment is written inside the parentheses, " +
+                                    quote(inside);
+        const std::string mended = writtenForm(s, i, inside);
+        for (const TemplateShape* form : templatesOf(s.mnemonic))
+            if (mended == form->text)
+                return Finding{op.pos, message + "; did you mean " + quote(mended) + "?",
+                               {{s.mnemonicPos, s.end, mended}}};
+        return Finding{op.pos, message + "; " + incrementFormsText(s.mnemonic)};
     }
 
     Finding formProblem(const Shape& s, const std::vector<const TemplateShape*>& forms) const {
@@ -691,6 +780,12 @@ private:
             std::vector<std::size_t> off;
             for (std::size_t i = 0; i < k; ++i)
                 if (!fits(s.operands[i], best[0]->operands[i], i + 1 == k)) off.push_back(i);
+            if (off.size() == 1 && s.operands[off[0]].token == Token::kIncrement) {
+                const std::size_t i = off[0];
+                return {s.operands[i].pos, quote(s.mnemonic) + " does not take " + quote(s.operands[i].text) +
+                                               (k > 1 ? std::string(" as its ") + ordinal(i) + " operand" : std::string()) +
+                                               ": " + incrementFormsText(s.mnemonic)};
+            }
             if (off.size() == 1 && isRegisterLike(s.operands[off[0]].token)) {
                 const std::size_t i = off[0];
                 std::vector<const TemplateShape*> others;
@@ -775,6 +870,12 @@ private:
                 }
                 break;
         }
+        const std::size_t index = static_cast<std::size_t>(&p - m_.pieces.data());
+        if (index + 1 < m_.pieces.size() && m_.pieces[index + 1].line == p.line && m_.pieces[index + 1].offset > 0 &&
+            res.verdict != Verdict::kName)
+            f->message += " (the line is cut after column " +
+                          std::to_string(m_.pieces[index + 1].startColumn - 1) +
+                          ": a line is read in pieces of 99 characters)";
         if (p.offset > 0) {
             const std::string continuation = "line longer than 98 characters: from column " +
                                              std::to_string(p.startColumn) +
@@ -886,8 +987,11 @@ private:
             }
         }
         // A label counts as used wherever an instruction line names it, also
-        // on a line that has an error of its own.
+        // on a line that has an error of its own, and where a message offers it.
         std::vector<std::string> used;
+        for (const Item& item : out_)
+            for (const Fix& f : item.d.fixes)
+                if (!f.replacement.empty() && f.replacement[0] == '#') used.push_back(f.replacement);
         for (std::size_t r = 0; r < results_.size(); ++r) {
             const PassRead& res = results_[r];
             if (!res.read || res.kind != Kind::kInstruction) continue;
@@ -923,6 +1027,7 @@ private:
                                 " is not assembled; put it on a line of its own");
                 }
             }
+            if (res.kind == Kind::kVariable && res.verdict == Verdict::kOk) variableValue(r);
             if (res.kind != Kind::kInstruction) continue;
             if (res.verdict == Verdict::kSkipped) {
                 if (p.norm.size() > 1 && p.norm[0] == ' ') {
@@ -940,6 +1045,11 @@ private:
                 add(kFirstCharacterDropped, Severity::kWarning, p, 0,
                     "the line does not begin with a blank, so its first character " + quote(p.norm.substr(0, 1)) +
                         " is dropped and the rest is assembled as " + quote(res.text.substr(1)));
+            if (res.size == 2 && res.valueOperand && res.value >= simulator::kPortCount && res.value <= 255 &&
+                isPortInstruction(res.text) && p.rewrite != Rewrite::kNone)
+                add(kNoPort, Severity::kWarning, p, p.rewritePos,
+                    "there is no port " + std::to_string(res.value) + ": the ports are 0 to " +
+                        std::to_string(simulator::kPortCount - 1));
             if (res.size == 2 && res.valueOperand && (res.value > 255 || res.value < -128)) {
                 const int byte = static_cast<int>(static_cast<std::uint32_t>(res.value) & 0xFFu);
                 if (p.rewrite == Rewrite::kNumber)
@@ -956,6 +1066,70 @@ private:
         }
     }
 
+    // Whether a read such as " OUT N$012" is an instruction whose operand is
+    // a port number.
+    static bool isPortInstruction(std::string_view text) {
+        const std::size_t dollar = text.find('$');
+        if (text.size() < 2 || dollar == std::string_view::npos) return false;
+        const std::string_view form = text.substr(1, dollar - 1);
+        for (const InstructionRow& row : kInstructionRows)
+            if (row.operand == OperandKind::kPort && form == row.sourceTemplate) return true;
+        return false;
+    }
+
+    // A variable's value that is no plain decimal number, and what it is read as.
+    void variableValue(std::size_t r) {
+        const PassRead& res = results_[r];
+        const std::size_t n = static_cast<std::size_t>(res.nameLength);
+        if (n + 1 >= res.text.size()) return;
+        const std::string value = res.text.substr(n + 1);
+        std::size_t digits = value[0] == '+' || value[0] == '-' ? 1 : 0;
+        const std::size_t sign = digits;
+        while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') ++digits;
+        const std::string readAs = "the value " + quote(value) + " is read as " + std::to_string(res.value);
+        std::string message;
+        if (digits == value.size() && digits > sign) {
+            // All digits: only a number past 32 bits is not taken as written.
+            std::string plain = value.substr(sign);
+            plain.erase(0, std::min(plain.find_first_not_of('0'), plain.size() - 1));
+            const std::string taken = std::to_string(res.value < 0 ? -static_cast<long long>(res.value) : res.value);
+            if (plain == taken) return;
+            message = readAs + ": it does not fit in 32 bits";
+        } else if (digits > sign) {
+            message = readAs + ": only the digits before " + quote(value.substr(digits, 1)) + " count";
+            if (value.size() > 2 && value[0] == '0' && value[1] == 'X') message += "; values are written in decimal";
+        } else if (value[0] == '\'') {
+            message = readAs + ": there are no character constants; write the character's code in decimal";
+            const Piece& p = pieceOf(r);
+            const std::size_t at = n + 2;
+            if (value.size() >= 3 && value[2] == '\'' && at < p.norm.size()) {
+                const unsigned char c = static_cast<unsigned char>(p.raw[p.normToRaw[at]]);
+                if (c > 32 && c < 127) message += " (" + std::to_string(c) + ")";
+            }
+        } else if (value[0] == '$') {
+            message = readAs + ": a value is written as a number, not as a variable";
+            for (const PreVariable& v : m_.preVariables)
+                if (v.name == referenceName(value)) {
+                    message += " (" + quote(v.name) + " is " + std::to_string(v.value) + ")";
+                    break;
+                }
+        } else {
+            message = readAs + ": a value is written in decimal digits";
+        }
+        add(kVariableValue, Severity::kWarning, pieceOf(r), n + 1, message);
+    }
+
+    // Whether the last instruction jumps back for good: JMP to a label at or
+    // before it, an endless loop that needs no STOP.
+    bool endsInLoop(std::size_t r) const {
+        const PassRead& res = results_[r];
+        if (!res.labelOperand || res.size != 2) return false;
+        const Piece& p = pieceOf(r);
+        if (parseShape(p.norm).mnemonic != "JMP") return false;
+        const Entry* target = lookup(res.name);
+        return target != nullptr && target->value <= res.address;
+    }
+
     void programWarnings() {
         bool stop = false, anyInstruction = false;
         std::size_t last = 0;
@@ -970,7 +1144,13 @@ private:
         }
         // Judged only on a program that assembles: a line with an error may
         // well be the STOP that was meant.
-        if (anyInstruction && !stop && errorPieces_.empty()) {
+        if (!anyInstruction && errorPieces_.empty()) {
+            Diagnostic d = atColumn(Severity::kWarning, 1, 1,
+                                    m_.source.empty() ? "the source is empty: there is nothing to assemble"
+                                                      : "the source holds no instruction: there is nothing to assemble");
+            out_.push_back({std::move(d), kNothing});
+        }
+        if (anyInstruction && !stop && errorPieces_.empty() && !endsInLoop(last)) {
             const std::size_t at = endRead_ >= 0 ? static_cast<std::size_t>(endRead_) : last;
             add(kNoStop, Severity::kWarning, pieceOf(at), 1,
                 "the program has no STOP: a run does not end after the last instruction but goes on through "
@@ -998,10 +1178,10 @@ private:
 
     const Reading& m_;
     const DiagnoseOptions& options_;
-    std::vector<PassRead> results_;
+    std::vector<PassRead>& results_;
     std::vector<bool> reported_;  // false for the overflow lines after the first one
     std::vector<Entry> table_;
-    std::vector<std::string> failedNames_;
+    std::unordered_set<std::string> failedNames_;  // names whose definition was rejected
     std::vector<int> errorPieces_;
     std::set<int> brokenLines_;
     std::map<std::string, int> plainDefinitions_;
@@ -1024,7 +1204,7 @@ private:
 
 }  // namespace diag
 
-std::vector<Diagnostic> diagnoseReading(const Reading& reading, const DiagnoseOptions& options) {
+std::vector<Diagnostic> diagnoseReading(Reading& reading, const DiagnoseOptions& options) {
     return diag::Checker(reading, options).run();
 }
 

@@ -9,6 +9,8 @@
 
 namespace zorvi::assembler {
 
-std::vector<Diagnostic> diagnoseReading(const Reading& reading, const DiagnoseOptions& options);
+// Settles the reads' verdicts in place: a label reference whose definition
+// was itself rejected counts as found (the definition has the error).
+std::vector<Diagnostic> diagnoseReading(Reading& reading, const DiagnoseOptions& options);
 
 }  // namespace zorvi::assembler

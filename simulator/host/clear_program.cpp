@@ -116,7 +116,8 @@ void replayClearProgram(SimulatorRun& run) {
     startClearProgram(run);
     finishCapture(run.clear);
     const std::size_t upToClear = insertBeforeUnfinishedLine(run.out, run.clear.out, run.clear.outLen);
-    if (run.clear.errLen > 0) {
+    if (run.clear.errLen > 0 && !run.clear.errReplayed) {
+        run.clear.errReplayed = true;
         // The complete lines and the clear bytes go out first, so that
         // where both streams share a file the complaint follows them, as it
         // does when clear runs at this point.

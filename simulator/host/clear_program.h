@@ -17,6 +17,7 @@ struct ProgramCapture {
     bool taken = false;  // the program has run, or could not be started (then both are empty)
     std::size_t outLen = 0;
     std::size_t errLen = 0;
+    bool errReplayed = false;  // the standard error bytes went out once already
     char out[kMaxBytes];
     char err[kMaxBytes];
     // While the program runs (started, not yet finished): its process and
@@ -41,9 +42,10 @@ void captureProgramOutput(const char* const* argv, ProgramCapture& capture);
 // Clears the terminal as the "clear" program does: its standard output
 // bytes go into the output in front of the unfinished trace line, where a
 // run of clear after the complete lines would put them, and its standard
-// error bytes (the complaint about a missing TERM) go to run.errorFd. Clear
-// itself runs only once: started by startClearProgram, or else here the
-// first time.
+// error bytes (the complaint about a missing TERM) go to run.errorFd at the
+// first clearing only: the same complaint at every display would bury the
+// trace. Clear itself runs only once: started by startClearProgram, or else
+// here the first time.
 void replayClearProgram(SimulatorRun& run);
 // Starts "clear" for replayClearProgram ahead of the first clearing, so that
 // it runs while the machine does.

@@ -6,11 +6,16 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "cli_messages.h"
+#include "same_file.h"
+#include "standard_output.h"
 #include "state_json.h"
+#include "write_all.h"
 #include "zorvi/exit_status.h"
 
 namespace zorvi::simulator {
@@ -28,14 +33,20 @@ const char kHelpText[] =
     "  -p2                 show registers and ports only after a port write\n"
     "\n"
     "For scripts (after IMAGE; V is a value from 0 to 255):\n"
-    "  --max-steps N       run at most N instruction cycles (exit status 2)\n"
+    "  --max-steps N       run at most N instruction cycles (exit status 2); N may\n"
+    "                      be 0, or none for no limit (the default)\n"
     "  --quiet             no banner, trace or display; only the end of the run\n"
     "  --no-wait           -t, WAIT and NOP do not pause\n"
     "  --reg R=V           set R0, R1, R2, R3 or SP before the first instruction\n"
     "  --port P=V          set port P (0 to 9) before the first instruction\n"
+    "  --flag F=B          set the flag F (S, Z or C) to B (0 or 1)\n"
     "  --mem A=V[,V...]    store the bytes from address A on\n"
     "  --input P=V[,V...]  each IN from port P first puts the next V into it\n"
-    "  --state FILE        write the final state as JSON to FILE (- for stdout)\n"
+    "  --state FILE        write the final state as JSON to FILE; with -, standard\n"
+    "                      output holds the JSON alone and the rest goes to\n"
+    "                      standard error\n"
+    "  --coverage          the state also counts the instruction cycles run at\n"
+    "                      each address (\"executed\")\n"
     "\n"
     "Exit status:\n"
     "  0    the program reached STOP (also for --help and --version)\n"
@@ -117,6 +128,14 @@ int registerNumber(const std::string& name) {
     return -1;
 }
 
+// The bit of xRS for "S", "Z" or "C" (either case), or 0.
+std::uint8_t flagBit(const std::string& name) {
+    if (name == "S" || name == "s") return kFlagS;
+    if (name == "Z" || name == "z") return kFlagZ;
+    if (name == "C" || name == "c") return kFlagC;
+    return 0;
+}
+
 // Splits "K=V" at its first '='.
 bool splitPair(const std::string& text, std::string& key, std::string& value) {
     const std::size_t eq = text.find('=');
@@ -135,11 +154,14 @@ bool readLongOption(const std::string& option, const std::string& value, Options
     std::string key, rest;
     if (option == "--max-steps") {
         unsigned long long n;
-        if (!readNumber(value, static_cast<unsigned long long>(LLONG_MAX), n)) {
-            error = badValue(option, value, "a number of instruction cycles (0 or more)");
+        if (value == "none") {
+            o.maxSteps = -1;
+        } else if (!readNumber(value, static_cast<unsigned long long>(LLONG_MAX), n)) {
+            error = badValue(option, value, "a number of instruction cycles (0 or more) or none");
             return false;
+        } else {
+            o.maxSteps = static_cast<long long>(n);
         }
-        o.maxSteps = static_cast<long long>(n);
     } else if (option == "--reg") {
         std::uint8_t v;
         int r = -1;
@@ -148,6 +170,13 @@ bool readLongOption(const std::string& option, const std::string& value, Options
             return false;
         }
         o.presets.push_back({Preset::Kind::kRegister, r, {v}});
+    } else if (option == "--flag") {
+        std::uint8_t bit = 0;
+        if (!splitPair(value, key, rest) || (bit = flagBit(key)) == 0 || (rest != "0" && rest != "1")) {
+            error = badValue(option, value, "F=B with F one of S, Z, C and B 0 or 1");
+            return false;
+        }
+        o.presets.push_back({Preset::Kind::kFlag, bit, {static_cast<std::uint8_t>(rest == "1")}});
     } else if (option == "--port" || option == "--input") {
         unsigned long long port;
         std::vector<std::uint8_t> values;
@@ -199,7 +228,7 @@ void putTimeLines(Output& out, const Options& o) {
 }
 
 bool takesValue(const std::string& option) {
-    return option == "--max-steps" || option == "--reg" || option == "--port" || option == "--mem" ||
+    return option == "--max-steps" || option == "--reg" || option == "--flag" || option == "--port" || option == "--mem" ||
            option == "--input" || option == "--state";
 }
 
@@ -227,6 +256,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             o.quiet = true;
         } else if (option == "--no-wait" && eq == std::string::npos) {
             o.noWait = true;
+        } else if (option == "--coverage" && eq == std::string::npos) {
+            o.coverage = true;
         } else if (takesValue(option)) {
             std::string value;
             if (eq != std::string::npos) {
@@ -289,8 +320,10 @@ constexpr OptionSpec kOptions[] = {
     {"-p2", false},
     {"--quiet", false},
     {"--no-wait", false},
+    {"--coverage", false},
     {"--max-steps", true, true},
     {"--reg", true, true},
+    {"--flag", true, true},
     {"--port", true, true},
     {"--mem", true, true},
     {"--input", true, true},
@@ -307,6 +340,20 @@ void warnUnknownWords(int argc, const char* const* argv) {
     warnUnknownOptions(stderr, "zorvi", argc, argv, 2, kOptions, sizeof kOptions / sizeof kOptions[0]);
 }
 
+// Whether the last --state after the image names "-": the words as they
+// stand, before the options are read.
+bool lastStateIsStandardOutput(int argc, const char* const* argv) {
+    bool toStandardOutput = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
+            toStandardOutput = std::strcmp(argv[++i], "-") == 0;
+        } else if (std::strncmp(argv[i], "--state=", 8) == 0) {
+            toStandardOutput = std::strcmp(argv[i] + 8, "-") == 0;
+        }
+    }
+    return toStandardOutput;
+}
+
 int exitStatus(RunEnd end) {
     switch (end) {
         case RunEnd::kStop: return exit_status::kOk;
@@ -317,17 +364,35 @@ int exitStatus(RunEnd end) {
     return exit_status::kFailure;
 }
 
-bool writeFile(std::FILE* file, const std::string& text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+// Streams the final state into the descriptor `fd`; false with the ERROR
+// line in the run's output when it could not all be written or kept.
+bool putState(SimulatorRun& run, RunEnd end, int fd, const std::string& name) {
+    std::unique_ptr<Output> sink(new Output);
+    sink->drain = writeToDescriptor;
+    sink->context = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd));
+    const bool complete = writeStateJson(run, end, *sink);
+    flushOutput(*sink);
+    if (sink->failed) {
+        putText(run.out, ("ERROR --state: cannot write " + name + "\n").c_str());
+        return false;
+    }
+    if (!complete) {
+        putText(run.out, "ERROR --state: the port writes could not all be kept (temporary file)\n");
+        return false;
+    }
+    return true;
 }
 
 // Options read, image loaded: the run itself.
-int runWithOptions(SimulatorRun& run, const Options& o) {
-    std::FILE* stateFile = nullptr;
+int runWithOptions(SimulatorRun& run, const Options& o, const char* image) {
+    int stateFd = -1;
+    if (o.wantState && o.statePath != "-" && sameFile(o.statePath.c_str(), image)) {
+        putText(run.out, ("ERROR --state: '" + o.statePath + "' is the image; it is not written over\n").c_str());
+        return exit_status::kFailure;
+    }
     if (o.wantState && o.statePath != "-") {
-        stateFile = std::fopen(o.statePath.c_str(), "w");
-        if (stateFile == nullptr) {
+        stateFd = ::open(o.statePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (stateFd < 0) {
             putText(run.out, ("ERROR --state: cannot open '" + o.statePath + "' for writing\n").c_str());
             return exit_status::kFailure;
         }
@@ -344,6 +409,10 @@ int runWithOptions(SimulatorRun& run, const Options& o) {
     run.quiet = o.quiet;
     run.noWait = o.noWait;
     run.logWrites = o.wantState;
+    run.countExecuted = o.wantState && o.coverage;
+    // With the state on standard output, everything else the run prints
+    // goes to standard error, so that standard output is the JSON alone.
+    if (o.wantState && stateFd < 0) useStandardErrorForRun(run);
     if (anyInput) run.inputs = &inputs;
     if (!run.quiet) putTimeLines(run.out, o);
     // Clear takes about as long to start as a million instructions take to
@@ -362,23 +431,20 @@ int runWithOptions(SimulatorRun& run, const Options& o) {
     }
     int status = exitStatus(end);
     if (o.wantState && end != RunEnd::kOutputFailed) {
-        std::string json;
-        const bool complete = writeStateJson(run, end, json);
-        if (stateFile == nullptr) {
-            // After everything else, on a line of its own.
+        if (stateFd < 0) {
+            // The end text ends its line on standard error; the JSON is all
+            // of standard output.
             if (end == RunEnd::kUnimplemented) putChar(run.out, '\n');
-            putBytes(run.out, json.data(), json.size());
-        } else if (!writeFile(stateFile, json)) {
-            putText(run.out, ("ERROR --state: cannot write '" + o.statePath + "'\n").c_str());
-            status = exit_status::kFailure;
-        }
-        stateFile = nullptr;
-        if (!complete) {
-            putText(run.out, "ERROR --state: the port writes could not all be kept (temporary file)\n");
+            flushOutput(run.out);
+            if (!putState(run, end, STDOUT_FILENO, "standard output")) status = exit_status::kFailure;
+        } else if (!putState(run, end, stateFd, "'" + o.statePath + "'")) {
             status = exit_status::kFailure;
         }
     }
-    if (stateFile != nullptr) std::fclose(stateFile);
+    if (stateFd >= 0 && ::close(stateFd) != 0 && status != exit_status::kFailure) {
+        putText(run.out, ("ERROR --state: cannot write '" + o.statePath + "'\n").c_str());
+        status = exit_status::kFailure;
+    }
     return status;
 }
 
@@ -387,6 +453,9 @@ int runWithOptions(SimulatorRun& run, const Options& o) {
 int runSimulator(SimulatorRun& run, int argc, const char* const* argv) {
     int status;
     warnUnknownWords(argc, argv);
+    // With the state on standard output, an image that cannot be read or
+    // an option refused is told on standard error too.
+    if (lastStateIsStandardOutput(argc, argv)) useStandardErrorForRun(run);
     // Only the first word is looked at: a later "--help" is an ignored word,
     // and an image really called so is run as "./--help".
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -409,7 +478,7 @@ int runSimulator(SimulatorRun& run, int argc, const char* const* argv) {
             putText(run.out, error.c_str());
             status = exit_status::kFailure;
         } else {
-            status = runWithOptions(run, o);
+            status = runWithOptions(run, o, argv[1]);
         }
     }
     flushOutput(run.out);

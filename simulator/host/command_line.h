@@ -21,6 +21,7 @@ struct Options {
     long long maxSteps = -1;     // none
     std::vector<Preset> presets;  // in command-line order: a later one wins
     std::vector<std::uint8_t> inputs[kPortCount];
+    bool coverage = false;        // --coverage: the state counts the cycles at each address
     bool wantState = false;
     std::string statePath;        // "-": standard output
 };

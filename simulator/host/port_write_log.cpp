@@ -1,6 +1,7 @@
 #include "port_write_log.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,10 +22,15 @@ int makeTemporaryFile() {
     // A file system without unnamed files: a named one, removed at once.
     char path[4096];
     const int n = std::snprintf(path, sizeof path, "%s/zorvi-writes-XXXXXX", dir);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return -1;
-    const int named = ::mkostemp(path, O_CLOEXEC);
-    if (named >= 0) ::unlink(path);
-    return named;
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof path) {
+        const int named = ::mkostemp(path, O_CLOEXEC);
+        if (named >= 0) {
+            ::unlink(path);
+            return named;
+        }
+    }
+    // No usable temporary directory: a file in memory loses nothing either.
+    return ::memfd_create("zorvi-writes", MFD_CLOEXEC);
 }
 
 }  // namespace
@@ -33,15 +39,16 @@ PortWriteLog::~PortWriteLog() {
     if (spillFd >= 0) ::close(spillFd);
 }
 
-void spillPortWrites(PortWriteLog& log) {
+bool spillPortWrites(PortWriteLog& log) {
     if (!log.failed && log.spillFd < 0) log.spillFd = makeTemporaryFile();
     if (log.failed || log.spillFd < 0 ||
         !writeAll(log.spillFd, reinterpret_cast<const char*>(log.chunk), log.inChunk * sizeof(PortWrite))) {
         log.failed = true;
-    } else {
-        log.spilled += log.inChunk;
+        return false;
     }
+    log.spilled += log.inChunk;
     log.inChunk = 0;
+    return true;
 }
 
 bool readSpilledPortWrites(const PortWriteLog& log, std::uint64_t first, PortWrite* into, std::size_t count) {

@@ -1,7 +1,9 @@
 // Every write to ports 0 to 9 during a run, in order, for the final state
 // (--state). The run loops add to it without allocating: the entries wait
 // in a fixed chunk, and a full chunk goes to a temporary file, so a run may
-// write any number of times.
+// write any number of times. Should no temporary file be had, the first
+// entries are kept and the later ones dropped, so that what is kept is the
+// run's beginning, in order.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +25,7 @@ struct PortWriteLog {
     std::size_t inChunk = 0;   // entries waiting in `chunk`
     std::uint64_t spilled = 0; // entries in the temporary file, before those of the chunk
     int spillFd = -1;          // the temporary file, once a chunk was full
-    bool failed = false;       // the temporary file could not be made or written: entries are missing
+    bool failed = false;       // the temporary file could not be made or written: later entries are dropped
 
     PortWriteLog() = default;
     PortWriteLog(const PortWriteLog&) = delete;
@@ -31,12 +33,14 @@ struct PortWriteLog {
     ~PortWriteLog();
 };
 
-// Moves the full chunk to the temporary file (made on first use in $TMPDIR
-// or /tmp, without a name).
-void spillPortWrites(PortWriteLog& log);
+// Moves the full chunk to the temporary file, made on first use in $TMPDIR
+// or /tmp without a name, or else in memory (memfd_create). Returns false,
+// the chunk left as it is and the log marked failed, when neither can be
+// made or written.
+bool spillPortWrites(PortWriteLog& log);
 
 ZORVI_INLINE void logPortWrite(PortWriteLog& log, std::uint64_t step, std::uint8_t port, std::uint8_t value) {
-    if (log.inChunk == PortWriteLog::kChunk) spillPortWrites(log);
+    if (log.inChunk == PortWriteLog::kChunk && !spillPortWrites(log)) return;
     log.chunk[log.inChunk++] = PortWrite{step, port, value};
 }
 

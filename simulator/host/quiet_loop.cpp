@@ -47,10 +47,12 @@ struct QuietView {
     }
 };
 
-}  // namespace
-
-RunEnd runQuietLoop(SimulatorRun& run, unsigned long long maxSteps) {
+// Count: every instruction cycle adds one to run.executed at its address
+// (--coverage). A loop of its own, so that a run without it pays nothing.
+template <bool Count>
+RunEnd quietLoop(SimulatorRun& run, unsigned long long maxSteps) {
     ProcessorState& cpu = run.cpu;
+    std::uint64_t* const executed = run.executed;
     QuietView m{{cpu.REG[0], cpu.REG[1], cpu.REG[2], cpu.REG[3]},
                 cpu.memoria,
                 cpu.xPC,
@@ -77,11 +79,12 @@ RunEnd runQuietLoop(SimulatorRun& run, unsigned long long maxSteps) {
 #undef ZORVI_PIECE_ADDRESS
 
 // The cycle up to the dispatch: count it, or end at the limit.
-#define ZORVI_NEXT()                    \
-    do {                                \
-        if (m.left == 0) goto limit;    \
-        --m.left;                       \
-        goto* kPieces[M[m.pc]];         \
+#define ZORVI_NEXT()                              \
+    do {                                          \
+        if (m.left == 0) goto limit;              \
+        --m.left;                                 \
+        if constexpr (Count) ++executed[m.pc];    \
+        goto* kPieces[M[m.pc]];                   \
     } while (0)
 
 // One code's piece: op := the code; STOP ends the run with PC on it; any
@@ -126,6 +129,12 @@ done:
     run.steps += maxSteps - m.left;
     putEndText(run.out, end);
     return end;
+}
+
+}  // namespace
+
+RunEnd runQuietLoop(SimulatorRun& run, unsigned long long maxSteps) {
+    return run.countExecuted ? quietLoop<true>(run, maxSteps) : quietLoop<false>(run, maxSteps);
 }
 
 }  // namespace zorvi::simulator

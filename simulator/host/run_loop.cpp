@@ -25,6 +25,7 @@ RunEnd runLoopInMode(SimulatorRun& run, unsigned long long maxSteps) {
     const bool interactive = run.interactive;
     const SleepFn sleepcp = run.sleepcp;
     PortWriteLog* const log = run.logWrites ? &run.writes : nullptr;
+    std::uint64_t* const executed = run.countExecuted ? run.executed : nullptr;
     // On a terminal the buffer holds only the unfinished line from here on:
     // every display ends a line and is handed on at once.
     if (interactive) flushCompleteLines(out);
@@ -56,6 +57,7 @@ RunEnd runLoopInMode(SimulatorRun& run, unsigned long long maxSteps) {
             }
         }
         ++cycles;
+        if (executed != nullptr) ++executed[pc];
         cycle::Fetch f;
         if (!cycle::fetch(cpu, pc, f)) {
             end = RunEnd::kStop;
@@ -157,6 +159,10 @@ void applyPresets(ProcessorState& cpu, const std::vector<Preset>& presets) {
                 (p.target == kPresetSP ? cpu.xSP : cpu.REG[p.target]) = p.values[0];
                 break;
             case Preset::Kind::kPort: cpu.puertos[p.target] = p.values[0]; break;
+            case Preset::Kind::kFlag:
+                if (p.values[0] != 0) cpu.xRS = static_cast<std::uint8_t>(cpu.xRS | p.target);
+                else cpu.xRS = static_cast<std::uint8_t>(cpu.xRS & ~p.target);
+                break;
             case Preset::Kind::kMemory:
                 for (std::size_t k = 0; k < p.values.size(); ++k) cpu.memoria[p.target + k] = p.values[k];
                 break;
@@ -166,6 +172,8 @@ void applyPresets(ProcessorState& cpu, const std::vector<Preset>& presets) {
 
 void startRun(SimulatorRun& run, const std::vector<Preset>& presets) {
     for (std::uint8_t& r : run.cpu.REG) r = 0;
+    if (run.countExecuted)
+        for (std::uint64_t& n : run.executed) n = 0;
     applyPresets(run.cpu, presets);
     if (run.quiet) return;
     char* p = reserve(run.out, kTextRoom);

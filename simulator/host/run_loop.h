@@ -34,15 +34,17 @@ struct SimulatorRun {
     bool logWrites = false;        // keep every write to ports 0 to 9 in `writes`
     PortWriteLog writes;
     unsigned long long steps = 0;  // instruction cycles run, the one that met STOP or a non-instruction included
+    bool countExecuted = false;    // --coverage: count in `executed` the cycles begun at each address
+    std::uint64_t executed[kMemorySize];  // set to zero by startRun when counted; they add up to `steps`
 };
 
 // A value put into the machine after the start clears R0 to R3 and before
 // the first display.
 struct Preset {
-    enum class Kind { kRegister, kPort, kMemory };
+    enum class Kind { kRegister, kPort, kMemory, kFlag };
     Kind kind;
-    int target;  // register 0 to 3 (R0 to R3) or 4 (SP), port 0 to 9, or the first address
-    std::vector<std::uint8_t> values;  // one value, or for memory the bytes from `target` on
+    int target;  // register 0 to 3 (R0 to R3) or 4 (SP), port 0 to 9, the first address, or a flag bit of xRS
+    std::vector<std::uint8_t> values;  // one value (0 or 1 for a flag), or for memory the bytes from `target` on
 };
 inline constexpr int kPresetSP = 4;
 

@@ -27,6 +27,15 @@ void useStandardOutput(SimulatorRun& run, char* buffer, std::size_t size) {
     if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
 }
 
+void useStandardErrorForRun(SimulatorRun& run) {
+    if (run.out.drain != writeToDescriptor ||
+        run.out.context != reinterpret_cast<void*>(static_cast<std::intptr_t>(STDOUT_FILENO)))
+        return;
+    flushOutput(run.out);
+    run.out.context = reinterpret_cast<void*>(static_cast<std::intptr_t>(STDERR_FILENO));
+    run.interactive = ::isatty(STDERR_FILENO) != 0;
+}
+
 int finishStandardOutput(const SimulatorRun& run, int status) {
     if (!run.out.failed) return status;
     static const char message[] = "ERROR escribiendo salida estandar\n";

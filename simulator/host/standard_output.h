@@ -18,6 +18,11 @@ bool writeToDescriptor(void* context, const char* bytes, std::size_t size);
 // allows, so that the program and its reader switch less often.
 void useStandardOutput(SimulatorRun& run, char* buffer, std::size_t size);
 
+// From now on the run's output goes to standard error instead, when it went
+// to standard output (what was buffered goes out first); an output that
+// goes elsewhere is left as it is.
+void useStandardErrorForRun(SimulatorRun& run);
+
 // The exit status of the program: `status`, or 255 with a line on standard
 // error when standard output could not be written.
 int finishStandardOutput(const SimulatorRun& run, int status);

@@ -1,5 +1,7 @@
 #include "state_json.h"
 
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 namespace zorvi::simulator {
@@ -16,8 +18,11 @@ const char* endName(RunEnd end) {
 
 }  // namespace
 
-bool writeStateJson(const SimulatorRun& run, RunEnd end, std::string& text) {
+bool writeStateJson(const SimulatorRun& run, RunEnd end, Output& sink) {
     const ProcessorState& cpu = run.cpu;
+    // The small keys go through one document; the object's keys come out in
+    // sorted order, and "writes" sorts last: the writes, of which a run may
+    // have any number, follow one by one, never all held in memory.
     nlohmann::json state;
     state["end"] = endName(end);
     state["steps"] = run.steps;
@@ -31,19 +36,24 @@ bool writeStateJson(const SimulatorRun& run, RunEnd end, std::string& text) {
     for (std::uint8_t v : cpu.puertos) state["ports"].push_back(v);
     state["memory"] = nlohmann::json::array();
     for (std::uint8_t v : cpu.memoria) state["memory"].push_back(v);
-    // The object's keys are written in sorted order, and "writes" sorts
-    // last: the writes, of which a run may have any number, are written
-    // one by one after the rest instead of all held in the document.
-    text = state.dump();
-    text.pop_back();  // the closing brace
-    text += ",\"writes\":[";
+    if (run.countExecuted) {
+        state["executed"] = nlohmann::json::array();
+        for (std::uint64_t n : run.executed) state["executed"].push_back(n);
+    }
+    std::string head = state.dump();
+    head.pop_back();  // the closing brace
+    putBytes(sink, head.data(), head.size());
+    putText(sink, ",\"writes\":[");
     bool first = true;
     const bool complete = forEachPortWrite(run.writes, [&](const PortWrite& w) {
-        if (!first) text += ',';
+        char entry[80];
+        const int n = std::snprintf(entry, sizeof entry, "%s{\"port\":%u,\"step\":%llu,\"value\":%u}", first ? "" : ",",
+                                    static_cast<unsigned>(w.port), static_cast<unsigned long long>(w.step),
+                                    static_cast<unsigned>(w.value));
+        putBytes(sink, entry, static_cast<std::size_t>(n));
         first = false;
-        text += nlohmann::json{{"step", w.step}, {"port", w.port}, {"value", w.value}}.dump();
     });
-    text += "]}\n";
+    putText(sink, "]}\n");
     return complete;
 }
 

@@ -8,9 +8,11 @@
 
 namespace zorvi::simulator {
 
-// The object for a run that ended with `end` (kStop, kUnimplemented or
-// kStepLimit), followed by a line end. Returns false when the port writes
-// of the run could not all be kept (the text then lacks some).
-bool writeStateJson(const SimulatorRun& run, RunEnd end, std::string& text);
+// Writes the object for a run that ended with `end` (kStop, kUnimplemented
+// or kStepLimit), followed by a line end, into `sink` as it goes: the
+// memory it takes does not grow with the number of port writes. Returns
+// false when the port writes of the run could not all be kept (the text
+// then lacks some); a sink that cannot be written is marked failed.
+bool writeStateJson(const SimulatorRun& run, RunEnd end, Output& sink);
 
 }  // namespace zorvi::simulator

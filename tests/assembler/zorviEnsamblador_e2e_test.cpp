@@ -12,8 +12,8 @@
 using testsupport::fileExists;
 using testsupport::fixturePath;
 using testsupport::readFile;
-using testsupport::RunOptions;
 using testsupport::RunResult;
+using testsupport::runIn;
 using testsupport::runProgram;
 using testsupport::snapshotDir;
 using testsupport::TempDir;
@@ -38,11 +38,7 @@ std::string image(std::initializer_list<int> first) {
 
 struct Workdir {
     TempDir dir;
-    RunResult run(const std::vector<std::string>& args) {
-        RunOptions options;
-        options.cwd = dir.path();
-        return runProgram(kAsm, args, options);
-    }
+    RunResult run(const std::vector<std::string>& args) { return runIn(dir, kAsm, args); }
     RunResult assemble(const std::string& source, std::vector<std::string> options = {}) {
         writeFile(dir.file("prog.asm"), source);
         options.insert(options.begin(), "prog.asm");
@@ -165,10 +161,8 @@ TEST(ZorviEnsamblador, IntermediateFileFailures) {
         // No file may grow by a byte, as on a full disk.
         Workdir w;
         writeFile(w.dir.file("prog.asm"), "  inc r0\n");
-        RunOptions options;
-        options.cwd = w.dir.path();
-        const RunResult r = runProgram(
-            "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"", kAsm, "prog.asm", "-pp"}, options);
+        const RunResult r =
+            runIn(w.dir, "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"", kAsm, "prog.asm", "-pp"});
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, kBanner + "--- Preprocesador ---\n001  INC R0\nERROR escribiendo fichero debug.asm\n"
                                    " ERROR en preprocesador\n");

@@ -43,8 +43,8 @@ TEST(HelpAndVersion, HelpIsAUsageTextWithOptionsStatusesAndTheManual) {
         {"zorviEnsamblador", {"-pt", "-pp", "-pb", "-o IMAGE"}},
         {"tralvo", {"-pt", "-o LISTING"}},
         {"zorvi",
-         {"-t MS", "-p1", "-p2", "--max-steps N", "--quiet", "--no-wait", "--reg R=V", "--port P=V",
-          "--mem A=V[,V...]", "--input P=V[,V...]", "--state FILE"}},
+         {"-t MS", "-p1", "-p2", "--max-steps N", "--quiet", "--no-wait", "--coverage", "--reg R=V", "--port P=V",
+          "--flag F=B", "--mem A=V[,V...]", "--input P=V[,V...]", "--state FILE"}},
     };
     const std::map<std::string, std::vector<std::string>> statuses = {
         {"zorviEnsamblador", {"0", "1", "255"}}, {"tralvo", {"0", "1", "255"}}, {"zorvi", {"0", "1", "2", "255"}}};

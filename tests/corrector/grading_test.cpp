@@ -115,12 +115,15 @@ writes = { 1 = [7] }
     const Bytes image = {kMovToR0, 7, kOut, 1, kJmp, 2};
     const RunOutcome r = runCase(e.cases[0], image.data(), image.size());
     EXPECT_EQ(r.writes[1].count, 50u);
-    EXPECT_EQ(r.writes[1].values, (Bytes{7, 7}));
+    // As many as a report shows (kListShown) when the check needs fewer.
+    EXPECT_EQ(r.writes[1].values, Bytes(kListShown, 7));
     const CaseResult checked = checkCase(e.cases[0], r);
     ASSERT_EQ(checked.failures.size(), 1u);
     EXPECT_EQ(checked.failures[0].what, "writes to port 1");
     EXPECT_EQ(checked.failures[0].expected, "[7]");
-    EXPECT_EQ(checked.failures[0].came, "[7, 7, ...] (50 writes)");
+    std::string shown;
+    for (std::size_t i = 0; i < kListShown; ++i) shown += "7, ";
+    EXPECT_EQ(checked.failures[0].came, "[" + shown + "...] (50 writes)");
 }
 
 // MOV 15,R0; OUT R0,(0); MOV R0,(210); STOP: 4 steps, ends with PC 6.
@@ -152,7 +155,11 @@ max_steps = 4
 
 struct FailureRow {
     const char* expect;
-    Failure failure;
+    struct {
+        const char* what;
+        const char* expected;
+        const char* came;
+    } failure;
 };
 
 TEST(Grading, EachUnmetExpectationSaysWhatWasExpectedAndWhatCame) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ TEST(Reports, ConsoleShowsEveryCaseEveryFailureAndEndsWithThePoints) {
               "   FAIL  port 1, \"quoted\" (0 of 1 point)\n"
               "         port 1: expected 15, came 0\n"
               "         steps: expected at most 3, came 4\n"
+              "         reproduce: zorvi wrong.bin --quiet --no-wait --max-steps 100000 --state -\n"
               "\n"
               "== broken.asm: 0 of 3 points, not graded\n"
               "         does not assemble: the error is on line 2\n"
@@ -98,7 +100,8 @@ TEST(Reports, JUnitHasASuitePerSubmissionAndACasePerCase) {
               "    <testcase classname=\"wrong.bin\" name=\"R0 is 15\"/>\n"
               "    <testcase classname=\"wrong.bin\" name=\"port 1, &quot;quoted&quot;\">\n"
               "      <failure message=\"port 1: expected 15, came 0\">port 1: expected 15, came 0\n"
-              "steps: expected at most 3, came 4\n</failure>\n"
+              "steps: expected at most 3, came 4\n"
+              "reproduce: zorvi wrong.bin --quiet --no-wait --max-steps 100000 --state -\n</failure>\n"
               "    </testcase>\n"
               "  </testsuite>\n"
               "  <testsuite name=\"broken.asm\" tests=\"2\" failures=\"2\">\n"
@@ -121,35 +124,6 @@ TEST(Reports, JUnitHoldsOnlyCharactersThatXmlAllows) {
     std::vector<SubmissionResult> results = {notGraded(e, "bad\xff\x01name'.asm", {"cannot be read: x"})};
     const std::string xml = junitReport(e, results);
     EXPECT_NE(xml.find("name=\"bad\xEF\xBF\xBD?name&apos;.asm\""), std::string::npos) << xml;
-}
-
-TEST(Reports, GradescopeResultsForOneSubmission) {
-    const Exercise e = demo();
-    const std::vector<SubmissionResult> results = grade(e);
-
-    const nlohmann::json wrong = nlohmann::json::parse(gradescopeResults(e, results[1]));
-    EXPECT_EQ(wrong["score"], 2);
-    EXPECT_FALSE(wrong.contains("output"));
-    ASSERT_EQ(wrong["tests"].size(), 2u);
-    EXPECT_EQ(wrong["tests"][0],
-              nlohmann::json({{"name", "R0 is 15"}, {"score", 2}, {"max_score", 2}, {"status", "passed"}, {"output", ""}}));
-    EXPECT_EQ(wrong["tests"][1], nlohmann::json({{"name", "port 1, \"quoted\""},
-                                                 {"score", 0},
-                                                 {"max_score", 1},
-                                                 {"status", "failed"},
-                                                 {"output", "port 1: expected 15, came 0\nsteps: expected at most 3, came 4\n"}}));
-
-    const nlohmann::json broken = nlohmann::json::parse(gradescopeResults(e, results[2]));
-    EXPECT_EQ(broken["score"], 0);
-    EXPECT_EQ(broken["output"],
-              "does not assemble: the error is on line 2\nbroken.asm:2:13: error: `X` names no register\n"
-              "        mov x,r0\n            ^\n");
-    EXPECT_EQ(broken["tests"][1]["output"], "not run: does not assemble: the error is on line 2\n");
-    EXPECT_EQ(broken["tests"][1]["max_score"], 1);
-
-    // Bytes that are not UTF-8 cannot stop the file from being written.
-    const SubmissionResult odd = notGraded(e, "x", {"bad \xff byte"});
-    EXPECT_EQ(nlohmann::json::parse(gradescopeResults(e, odd))["output"], "bad \xEF\xBF\xBD byte\n");
 }
 
 TEST(Reports, CsvHasAHeaderAndARowPerSubmission) {
@@ -179,6 +153,110 @@ TEST(Reports, TextThatIsNotUtf8IsMended) {
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     };
     for (const auto& [in, out] : table) EXPECT_EQ(validUtf8(in), out);
+}
+
+}  // namespace
+
+namespace {
+
+// A failing case with everything a report can show about it.
+struct Shown {
+    Exercise exercise;
+    SubmissionResult result;
+};
+
+Shown failingCase(const std::string& name) {
+    const ReadCasesResult r = readCases(R"(
+[exercise]
+name = "Max"
+[[case]]
+name = "four values"
+points = 2
+description = "R1 = 200, R2 = 4"
+feedback = "Keep the larger value in R3."
+visibility = "hidden"
+registers = { R1 = 200, R2 = 4 }
+memory = { 200 = [9, 77, 3, 50] }
+inputs = { 3 = [4] }
+[case.expect]
+registers = { R3 = 77 }
+)",
+                                        "max.toml");
+    EXPECT_TRUE(r.ok) << r.error.message;
+    const Bytes stop = {170};
+    Shown shown{r.exercise, {}};
+    shown.result = gradeImage(shown.exercise, name, stop.data(), stop.size());
+    return shown;
+}
+
+TEST(Reports, AFailedCaseShowsItsDescriptionStartFeedbackAndHowToRepeatIt) {
+    const Shown s = failingCase("prog.bin");
+    EXPECT_EQ(caseLines(s.result, s.result.cases[0], imageName(s.result.name)),
+              (std::vector<std::string>{
+                  "R1 = 200, R2 = 4",
+                  "register R3: expected 77, came 0",
+                  "started from: registers R1 = 200, R2 = 4; memory 200 = [9, 77, 3, 50]; inputs 3 = [4]",
+                  "feedback: Keep the larger value in R3.",
+                  "reproduce: zorvi prog.bin --quiet --no-wait --max-steps 100000 --reg R1=200 --reg R2=4 --mem 200=9,77,3,50 "
+                  "--input 3=4 --state -",
+              }));
+    // The teacher's console shows the hidden case, and says it is hidden.
+    const std::string console = consoleReport(s.exercise, {s.result});
+    EXPECT_NE(console.find("   FAIL  four values (0 of 2 points, hidden)\n         R1 = 200, R2 = 4\n"), std::string::npos) << console;
+    EXPECT_NE(csvReport(s.exercise, {s.result}).find("four values"), std::string::npos);
+    // A source's image is the one zorviEnsamblador makes of it; odd names are quoted for the shell.
+    EXPECT_EQ(imageName("subs/ana.asm"), "subs/ana.bin");
+    EXPECT_EQ(imageName("v1.0/ana"), "v1.0/ana.bin");
+    EXPECT_EQ(reproduceCommand(s.result.cases[0], "my prog's.bin").substr(0, 26), "zorvi 'my prog'\\''s.bin' -");
+}
+
+TEST(Reports, ListsShowThirtyTwoValuesThenHowMany) {
+    const Bytes few(32, 1), many(40, 2);
+    EXPECT_EQ(valuesText(few, few.size(), "writes").find("..."), std::string::npos);
+    const std::string text = valuesText(many, many.size(), "writes");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '2'), 32) << text;
+    EXPECT_NE(text.find(", ...] (40 writes)"), std::string::npos) << text;
+    EXPECT_EQ(valuesText({}, 0, "writes"), "none");
+}
+
+TEST(Reports, EveryReportStaysWellFormedWhateverANameHolds) {
+    // U+FFFF and U+FFFE, a newline, an escape sequence that would set the
+    // terminal's title, a byte that is not UTF-8 and a formula.
+    const std::string name = "=HYPERLINK(1)\xEF\xBF\xBF\xEF\xBF\xBE\n\x1b]0;pwned\x07\xff.bin";
+    const Shown s = failingCase(name);
+    const std::string junit = junitReport(s.exercise, {s.result});
+    EXPECT_EQ(junit.find("\xEF\xBF\xBF"), std::string::npos);
+    EXPECT_EQ(junit.find("\xEF\xBF\xBE"), std::string::npos);
+    EXPECT_EQ(junit.find('\x1b'), std::string::npos);
+    EXPECT_NE(junit.find("name=\"=HYPERLINK(1)\xEF\xBF\xBD\xEF\xBF\xBD&#10;?]0;pwned?\xEF\xBF\xBD.bin\""), std::string::npos) << junit;
+    const std::string csv = csvReport(s.exercise, {s.result});
+    EXPECT_NE(csv.find("\n\"'=HYPERLINK(1)"), std::string::npos) << csv;
+    EXPECT_EQ(validUtf8(csv), csv);
+    const std::string console = consoleReport(s.exercise, {s.result});
+    EXPECT_EQ(console.find('\x1b'), std::string::npos);
+    EXPECT_EQ(console.find('\x07'), std::string::npos);
+    EXPECT_NE(console.find("\\x1b]0;pwned\\x07"), std::string::npos) << console;
+    EXPECT_EQ(terminalSafe("a\tb\nc\x7f\xC2\x9B" "d"), "a\tb\nc\\x7f\\x9bd");
+}
+
+TEST(Reports, CoverageInTheConsoleAndJUnit) {
+    const ReadCasesResult r = readCases("[exercise]\ncoverage = \"require\"\n[[case]]\nname = \"z\"\n", "c.toml");
+    ASSERT_TRUE(r.ok);
+    const std::string source = "        cmp 0\n        jnz #other\n        stop\n#other\n        inc r1\n        stop\n        end\n";
+    const SubmissionResult s = gradeSource(r.exercise, "t.asm", source);
+    const std::string console = consoleReport(r.exercise, {s});
+    EXPECT_NE(console.find("   FAIL  coverage: 3 of 5 instructions ran\n"
+                           "           lines 5-6 never ran: no case takes the branch at line 2\n"),
+              std::string::npos)
+        << console;
+    const std::string junit = junitReport(r.exercise, {s});
+    EXPECT_NE(junit.find("tests=\"2\" failures=\"1\""), std::string::npos) << junit;
+    EXPECT_NE(junit.find("<testcase classname=\"t.asm\" name=\"coverage\">\n      <failure message=\"coverage: 3 of 5 instructions ran\">"),
+              std::string::npos)
+        << junit;
+    EXPECT_NE(junit.find("<system-out>coverage: 3 of 5 instructions ran\nlines 5-6 never ran"), std::string::npos);
+    EXPECT_NE(csvReport(r.exercise, {s}).find(",lines_never_run,note\nt.asm,1,1,1,5-6,\n"), std::string::npos)
+        << csvReport(r.exercise, {s});
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 
 #include "run_program.h"
 
+using testsupport::contains;
 using testsupport::readFile;
 using testsupport::RunOptions;
 using testsupport::RunResult;
+using testsupport::runIn;
 using testsupport::runProgram;
 using testsupport::snapshotDir;
 using testsupport::TempDir;
@@ -25,12 +27,8 @@ namespace {
 const std::string kExercise = std::string(ZORVI_EXAMPLES_DIR) + "/exercises/sum_table/";
 
 RunResult grade(const TempDir& dir, const std::vector<std::string>& args) {
-    RunOptions options;
-    options.cwd = dir.path();
-    return runProgram(ZORVI_CORRECTOR_BIN, args, options);
+    return runIn(dir, ZORVI_CORRECTOR_BIN, args);
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The lines of the console report from "== <name>" up to the next empty line.
 std::string section(const std::string& out, const std::string& name) {
@@ -214,6 +212,10 @@ TEST(ZorviCorrector, UsageErrorsEndWith255AndRunNothing) {
          "ERROR --results writes the results of one submission, and 2 were given\n"},
         {{cases, solution, "--csv", cases}, "ERROR the report " + cases + " would overwrite the input " + cases + "\n"},
         {{cases, solution, "--csv", "same", "--junit", "same"}, "ERROR two reports go to same\n"},
+        // One file under two names, before either exists; an empty name.
+        {{cases, solution, "--junit", "r.out", "--csv", "./r.out"}, "ERROR two reports go to ./r.out\n"},
+        {{cases, solution, "--csv", ""}, "ERROR --csv needs a file name, not an empty one\n"},
+        {{cases, solution, "--seed", "-1"}, "ERROR --seed needs a number from 0 to 18446744073709551615, not \"-1\"\n"},
     };
     for (const UsageRow& row : table) {
         std::string trace;
@@ -250,6 +252,110 @@ TEST(ZorviCorrector, AReportThatCannotBeWrittenIsAnError) {
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(contains(r.out, "  6 of 6  ")) << "the console report still comes";
     EXPECT_EQ(r.err, "ERROR cannot write no/such/folder.csv: No such file or directory\n");
+}
+
+const std::string kMaxExercise = std::string(ZORVI_EXAMPLES_DIR) + "/exercises/max_table/";
+
+TEST(ZorviCorrector, GradesTheExerciseWithAReferenceAndGeneratedCases) {
+    TempDir dir;
+    const RunResult r = grade(dir, {kMaxExercise + "cases.toml", kMaxExercise + "solution.asm", kMaxExercise + "wrong_reads_twice.asm",
+                                    kMaxExercise + "wrong_cleared_machine.asm", "--csv", "g.csv", "--junit", "j.xml"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(contains(r.out, "Exercise \"Maximum of a table\": 23 cases, 14 points\n")) << r.out;
+    const std::string right = section(r.out, kMaxExercise + "solution.asm");
+    EXPECT_TRUE(contains(right, "14 of 14 points")) << right;
+    EXPECT_TRUE(contains(right, "   pass  random table 20 (0.5 of 0.5 points, after_due_date)\n"));
+    EXPECT_TRUE(contains(right, "coverage: 11 of 11 instructions ran"));
+    const std::string twice = section(r.out, kMaxExercise + "wrong_reads_twice.asm");
+    EXPECT_TRUE(contains(twice, "   FAIL  four values (1 of 2 points)\n")) << twice;
+    EXPECT_TRUE(contains(twice, "reads of port 3: expected 1, came 4"));
+    EXPECT_TRUE(contains(twice, "feedback: Compare each byte with `CMP` and keep the larger value in R3."));
+    const std::string cleared = section(r.out, kMaxExercise + "wrong_cleared_machine.asm");
+    EXPECT_TRUE(contains(cleared, "   FAIL  the floor is larger (0 of 1 point, hidden)\n")) << cleared;
+    EXPECT_TRUE(contains(cleared, "random start: seed "));
+    EXPECT_TRUE(contains(cleared, " --flag S=")) << "a random start sets the flags too";
+    EXPECT_TRUE(contains(readFile(dir.file("g.csv")), "the floor is larger")) << "the teacher's CSV has the hidden case";
+
+    const RunResult untested = grade(dir, {kMaxExercise + "cases.toml", kMaxExercise + "untested_empty_table.asm"});
+    EXPECT_EQ(untested.status, 0) << "coverage = \"report\" only reports";
+    EXPECT_TRUE(contains(untested.out, "         coverage: 14 of 17 instructions ran\n"
+                                       "           lines 20-22 never ran: no case takes the branch at line 7\n"))
+        << untested.out;
+
+    // --seed draws other cases: other start values, the same verdict for the right one.
+    const RunResult reseeded = grade(dir, {kMaxExercise + "cases.toml", kMaxExercise + "solution.asm", "--seed", "5"});
+    EXPECT_EQ(reseeded.status, 0) << reseeded.out;
+}
+
+TEST(ZorviCorrector, AReferenceThatFailsStopsTheRunBeforeGrading) {
+    const std::string cases = "[exercise]\nreference = \"ref.asm\"\n[[case]]\nname = \"a\"\n"
+                              "[case.expect]\nfrom_reference = [\"registers\"]\n";
+    struct Row {
+        const char* reference;  // nullptr: no such file
+        const char* message;
+    };
+    const std::vector<Row> table = {
+        {nullptr, "ERROR cannot read the reference "},
+        {"        mov r9,r0\n        end\n", "ERROR cases.toml: the reference ref.asm does not assemble: line 1: "},
+        {"#l\n        jmp #l\n        end\n", "ERROR cases.toml:3:1: the reference does not stop within 100000 steps on case \"a\""},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.message);
+        TempDir dir;
+        writeFile(dir.file("cases.toml"), cases);
+        if (row.reference) writeFile(dir.file("ref.asm"), row.reference);
+        writeFile(dir.file("s.asm"), "        stop\n        end\n");
+        const RunResult r = grade(dir, {"cases.toml", "s.asm", "--csv", "g.csv"});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, std::string(row.message).size()), row.message) << r.err;
+        EXPECT_FALSE(testsupport::fileExists(dir.file("g.csv")));
+    }
+}
+
+TEST(ZorviCorrector, AFifoAmongTheSubmissionsIsRefusedWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("late.asm").c_str(), 0600), 0);
+    RunOptions options;
+    options.cwd = dir.path();
+    // A grader that opened the FIFO would wait for a writer for good; timeout ends such a run with 124.
+    const RunResult r = runProgram("/usr/bin/timeout", {"20", ZORVI_CORRECTOR_BIN, kExercise + "cases.toml", "late.asm",
+                                                        kExercise + "solution.asm", "--csv", "g.csv"},
+                                   options);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(section(r.out, "late.asm"), "cannot be read: it is not a regular file")) << r.out;
+    EXPECT_TRUE(contains(r.out, "  6 of 6  " + kExercise + "solution.asm"));
+    EXPECT_TRUE(contains(readFile(dir.file("g.csv")), "late.asm,0,6"));
+}
+
+TEST(ZorviCorrector, AClosedPipeLeavesTheReportFilesWritten) {
+    TempDir dir;
+    RunOptions options;
+    options.cwd = dir.path();
+    // A console report far larger than a pipe holds, so that the writes
+    // after head has gone meet the closed pipe.
+    std::string submissions;
+    for (int i = 0; i < 1500; ++i) submissions += " '" + kExercise + "solution.asm'";
+    const std::string command = std::string("'") + ZORVI_CORRECTOR_BIN + "' '" + kExercise + "cases.toml'" + submissions +
+                                " --csv g.csv --junit j.xml | head -c 1; echo \" ${PIPESTATUS[0]}\"";
+    const RunResult r = runProgram("/bin/bash", {"-c", command}, options);
+    EXPECT_EQ(r.out, "E 255\n") << "one byte reached head; the closed pipe is an error of its own, not a signal";
+    EXPECT_TRUE(contains(readFile(dir.file("g.csv")), "solution.asm,6,6"));
+    EXPECT_TRUE(contains(readFile(dir.file("j.xml")), "</testsuites>"));
+}
+
+TEST(ZorviCorrector, ControlBytesOfASourceReachTheTerminalEscaped) {
+    TempDir dir;
+    writeFile(dir.file("evil.asm"), " mov 5,r0 \x1b]0;pwned\x07\x1b[2J\n stop\n end\n");
+    writeFile(dir.file("ffff.asm"), " mvo 5,r0 \xef\xbf\xbf\n stop\n end\n");
+    const RunResult r = grade(dir, {kExercise + "cases.toml", "evil.asm", "ffff.asm", "--junit", "j.xml"});
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+    EXPECT_TRUE(contains(r.out, "\\x1b]0;pwned\\x07\\x1b[2J")) << r.out;
+    const std::string junit = readFile(dir.file("j.xml"));
+    EXPECT_EQ(junit.find("\xef\xbf\xbf"), std::string::npos) << "U+FFFF is no XML 1.0 character";
+    EXPECT_EQ(junit.find('\x1b'), std::string::npos);
 }
 
 }  // namespace

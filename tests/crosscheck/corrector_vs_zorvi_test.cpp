@@ -26,9 +26,8 @@
 
 using nlohmann::json;
 using testsupport::readFile;
-using testsupport::RunOptions;
 using testsupport::RunResult;
-using testsupport::runProgram;
+using testsupport::runIn;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
@@ -190,12 +189,10 @@ std::string tomlExpectations(const json& state) {
 
 // zorvi's final state for a run of `image` (a file in `dir`).
 json zorviState(const TempDir& dir, const std::string& image, const Presets& presets, int maxSteps) {
-    RunOptions options;
-    options.cwd = dir.path();
     std::vector<std::string> args = {image, "--quiet", "--no-wait", "--max-steps", std::to_string(maxSteps)};
     for (const std::string& a : zorviPresetArgs(presets)) args.push_back(a);
     args.insert(args.end(), {"--state", "-"});
-    const RunResult z = runProgram(ZORVI_BIN, args, options);
+    const RunResult z = runIn(dir, ZORVI_BIN, args);
     // The state is the last line.
     std::string line = z.out.empty() ? "" : z.out.substr(0, z.out.size() - 1);
     line = line.substr(line.rfind('\n') + 1);
@@ -221,9 +218,7 @@ void expectCorrectorAgrees(const TempDir& dir, const std::string& submission, co
     writeFile(dir.file("cases.toml"), "[[case]]\nname = \"all of it\"\n" + limit + presets + "[case.expect]\n" +
                                           tomlExpectations(state) + "\n[[case]]\nname = \"the end\"\n" + limit +
                                           presets + "[case.expect]\nend = \"" + otherEnd + "\"\n");
-    RunOptions options;
-    options.cwd = dir.path();
-    const RunResult c = runProgram(ZORVI_CORRECTOR_BIN, {"cases.toml", submission, "--results", "results.json"}, options);
+    const RunResult c = runIn(dir, ZORVI_CORRECTOR_BIN, {"cases.toml", submission, "--results", "results.json"});
     EXPECT_EQ(c.status, 1) << c.out << c.err;
     const json results = json::parse(readFile(dir.file("results.json")));
     ASSERT_EQ(results["tests"].size(), 2u) << results.dump();
@@ -232,8 +227,9 @@ void expectCorrectorAgrees(const TempDir& dir, const std::string& submission, co
 
     const std::string endReport = results["tests"][1]["output"];
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(endReport, m,
-                                 std::regex("end: expected " + otherEnd + ", came (\\w+) \\(.* after (\\d+) steps?\\)\n")))
+    // The case's Markdown lists each failed expectation as an item.
+    ASSERT_TRUE(std::regex_search(endReport, m,
+                                  std::regex("^- end: expected " + otherEnd + ", came (\\w+) \\(.* after (\\d+) steps?\\)\n")))
         << endReport;
     EXPECT_EQ(m[1].str(), end) << endReport;
     EXPECT_EQ(m[2].str(), state["steps"].dump()) << endReport;
@@ -285,9 +281,7 @@ class CorrectorAgreesWithZorviOnExamples : public testing::TestWithParam<std::st
 
 TEST_P(CorrectorAgreesWithZorviOnExamples, FromTheSource) {
     TempDir dir;
-    RunOptions options;
-    options.cwd = dir.path();
-    const RunResult a = runProgram(ZORVI_ASM_BIN, {GetParam(), "-o", "prog.bin"}, options);
+    const RunResult a = runIn(dir, ZORVI_ASM_BIN, {GetParam(), "-o", "prog.bin"});
     ASSERT_EQ(a.status, 0) << a.out;
     // The same presets for every example: the exercise's solutions find a
     // table of three bytes at R1 and its length on port 3.

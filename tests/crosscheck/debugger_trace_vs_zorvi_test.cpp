@@ -17,8 +17,9 @@
 
 using testsupport::readFile;
 using testsupport::RunOptions;
+using testsupport::endsWith;
 using testsupport::RunResult;
-using testsupport::runProgram;
+using testsupport::runIn;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
@@ -59,10 +60,6 @@ std::vector<TraceRun> runs() {
     return list;
 }
 
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 std::string limitLine(int n) { return "\n----STEP LIMIT " + std::to_string(n) + " REACHED----\n"; }
 
 // What the debugger printed for `continue`, up to its own first line.
@@ -85,10 +82,8 @@ class DebuggerTraceIsZorvis : public testing::TestWithParam<TraceRun> {};
 TEST_P(DebuggerTraceIsZorvis, OverAWholeContinue) {
     const TraceRun& run = GetParam();
     TempDir dir;
-    RunOptions options;
-    options.cwd = dir.path();
     if (!run.source.empty()) {
-        const RunResult a = runProgram(ZORVI_ASM_BIN, {run.source, "-o", "prog.bin"}, options);
+        const RunResult a = runIn(dir, ZORVI_ASM_BIN, {run.source, "-o", "prog.bin"});
         ASSERT_EQ(a.status, 0) << a.out;
         ASSERT_EQ(readFile(dir.file("prog.bin")).size(), 256u) << a.out;
     } else {
@@ -99,13 +94,13 @@ TEST_P(DebuggerTraceIsZorvis, OverAWholeContinue) {
     // limit line.
     std::vector<std::string> args = {"prog.bin", "--no-wait", "--max-steps", "0"};
     args.insert(args.end(), run.zorviPresets.begin(), run.zorviPresets.end());
-    const RunResult none = runProgram(ZORVI_BIN, args, options);
+    const RunResult none = runIn(dir, ZORVI_BIN, args);
     ASSERT_EQ(none.status, 2);
     ASSERT_TRUE(endsWith(none.out, limitLine(0))) << none.out;
     const std::string start = none.out.substr(0, none.out.size() - limitLine(0).size());
 
     args[3] = std::to_string(kLimit);
-    const RunResult z = runProgram(ZORVI_BIN, args, options);
+    const RunResult z = runIn(dir, ZORVI_BIN, args);
     ASSERT_TRUE(z.status == 0 || z.status == 1 || z.status == 2) << z.status;
     ASSERT_EQ(z.out.compare(0, start.size(), start), 0) << "the start text differs with a limit";
     std::string expected = z.out.substr(start.size());
@@ -120,9 +115,9 @@ TEST_P(DebuggerTraceIsZorvis, OverAWholeContinue) {
     std::vector<std::string> forms = {"prog.bin"};
     if (!run.source.empty()) forms.push_back(run.source);
     for (const std::string& form : forms) {
-        RunOptions d = options;
+        RunOptions d;
         d.input = run.debuggerCommands + "trace on\ncontinue\nquit\n";
-        const RunResult r = runProgram(ZORVI_DEBUGGER_BIN, {"--max-steps", std::to_string(kLimit), form}, d);
+        const RunResult r = runIn(dir, ZORVI_DEBUGGER_BIN, {"--max-steps", std::to_string(kLimit), form}, d);
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string trace = debuggerTrace(r.out);
         EXPECT_EQ(trace.size(), expected.size()) << form;

@@ -10,6 +10,7 @@
 
 using testsupport::RunOptions;
 using testsupport::RunResult;
+using testsupport::runIn;
 using testsupport::runProgram;
 using testsupport::TempDir;
 using testsupport::writeFile;
@@ -31,9 +32,9 @@ const std::vector<Case> kRefused = {
     {"max_steps_without_value", {"p.bin", "--max-steps"},
      "zorviDepurador: --max-steps needs a value. See zorviDepurador --help.\n", 255},
     {"max_steps_not_a_number", {"--max-steps", "-3", "p.bin"},
-     "zorviDepurador: bad --max-steps \"-3\": give a number from 0 to 1000000000.\n", 255},
+     "zorviDepurador: bad --max-steps \"-3\": give a number from 0 to 1000000000, or none for no limit.\n", 255},
     {"max_steps_too_big", {"--max-steps", "1000000001", "p.bin"},
-     "zorviDepurador: bad --max-steps \"1000000001\": give a number from 0 to 1000000000.\n", 255},
+     "zorviDepurador: bad --max-steps \"1000000001\": give a number from 0 to 1000000000, or none for no limit.\n", 255},
     {"unknown_option", {"--fast", "p.bin"}, "zorviDepurador: unknown option \"--fast\". See zorviDepurador --help.\n",
      255},
     {"two_programs", {"p.bin", "q.bin"},
@@ -49,9 +50,8 @@ TEST_P(Refused, SaysWhyOnStandardErrorAndStartsNoSession) {
     TempDir dir;
     writeFile(dir.file("p.bin"), "\xaa");
     RunOptions options;
-    options.cwd = dir.path();
     options.input = "step\n";
-    const RunResult r = runProgram(ZORVI_DEBUGGER_BIN, c.args, options);
+    const RunResult r = runIn(dir, ZORVI_DEBUGGER_BIN, c.args, options);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
     if (c.err != nullptr) EXPECT_EQ(r.err, c.err);
@@ -67,7 +67,7 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(version.out, std::string("zorviDepurador ") + ZORVI_VERSION + "\n");
     const RunResult help = runProgram(ZORVI_DEBUGGER_BIN, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: zorviDepurador [--max-steps N] [--commands FILE] PROGRAM\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: zorviDepurador [--max-steps N|none] [--commands FILE] PROGRAM\n", 0), 0u);
     EXPECT_NE(help.out.find("\nManual: man zorviDepurador\n"), std::string::npos);
     // The same text that a bare run gives on standard error.
     EXPECT_EQ(runProgram(ZORVI_DEBUGGER_BIN, {}).err, help.out);
@@ -80,9 +80,8 @@ TEST(CommandLine, InputEndsTheSessionWhereverItEnds) {
     TempDir dir;
     writeFile(dir.file("p.bin"), std::string("\xb0\xb0\xaa", 3));
     RunOptions options;
-    options.cwd = dir.path();
     options.input = "step\r\n\r\nregs";
-    const RunResult r = runProgram(ZORVI_DEBUGGER_BIN, {"p.bin"}, options);
+    const RunResult r = runIn(dir, ZORVI_DEBUGGER_BIN, {"p.bin"}, options);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "Program p.bin: an image of 3 bytes, no source (labels and lines are unknown).\n"
@@ -100,9 +99,8 @@ TEST(CommandLine, ASourceThatDoesNotAssembleIsRefusedWithItsDiagnostics) {
     TempDir dir;
     writeFile(dir.file("Bad.ASM"), "        mov 5,r0\n        frob r1\n#LATER\n        stop\n        end\n");
     RunOptions options;
-    options.cwd = dir.path();
     options.input = "step\n";
-    const RunResult r = runProgram(ZORVI_DEBUGGER_BIN, {"Bad.ASM"}, options);
+    const RunResult r = runIn(dir, ZORVI_DEBUGGER_BIN, {"Bad.ASM"}, options);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "Bad.ASM does not assemble:\n"
@@ -120,10 +118,9 @@ TEST(CommandLine, AnOutputThatCannotBeWrittenEndsWith255) {
     TempDir dir;
     writeFile(dir.file("p.bin"), "\xaa");
     RunOptions options;
-    options.cwd = dir.path();
     options.input = "help\nquit\n";
     options.stdoutPath = "/dev/full";
-    const RunResult r = runProgram(ZORVI_DEBUGGER_BIN, {"p.bin"}, options);
+    const RunResult r = runIn(dir, ZORVI_DEBUGGER_BIN, {"p.bin"}, options);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "zorviDepurador: cannot write standard output\n");
 }

@@ -16,7 +16,7 @@
 using testsupport::readFile;
 using testsupport::RunOptions;
 using testsupport::RunResult;
-using testsupport::runProgram;
+using testsupport::runIn;
 using testsupport::snapshotDir;
 using testsupport::TempDir;
 using testsupport::writeFile;
@@ -42,6 +42,11 @@ const std::vector<Transcript> kTranscripts = {
     {"source_countdown", kExamples, "countdown.asm", {}},
     {"source_calls", kExamples, "subroutine.asm", {}},
     {"source_inputs", kPrograms, "io.asm", {}},
+    {"source_gdb", kExamples, "subroutine.asm", {}},
+    {"landing", kPrograms, "calls.bin", {}},
+    {"warnings", kPrograms, "warned.asm", {"--max-steps", "20"}},
+    {"max_steps_zero", kPrograms, "countdown.bin", {"--max-steps", "0"}},
+    {"max_steps_none", kPrograms, "countdown.bin", {"--max-steps", "none"}},
 };
 
 class TranscriptTest : public ::testing::TestWithParam<Transcript> {};
@@ -56,9 +61,8 @@ TEST_P(TranscriptTest, PrintsTheWholeExpectedTranscript) {
     std::vector<std::string> args = t.options;
     args.push_back(t.program);
     RunOptions piped;
-    piped.cwd = work.path();
     piped.input = commands;
-    const RunResult run = runProgram(ZORVI_DEBUGGER_BIN, args, piped);
+    const RunResult run = runIn(work, ZORVI_DEBUGGER_BIN, args, piped);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -71,9 +75,7 @@ TEST_P(TranscriptTest, PrintsTheWholeExpectedTranscript) {
     writeFile(scripts.file("script"), commands);
     std::vector<std::string> withFile = t.options;
     withFile.insert(withFile.end(), {"--commands", scripts.file("script"), t.program});
-    RunOptions fromFile;
-    fromFile.cwd = work.path();
-    const RunResult again = runProgram(ZORVI_DEBUGGER_BIN, withFile, fromFile);
+    const RunResult again = runIn(work, ZORVI_DEBUGGER_BIN, withFile);
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, run.out);
 

@@ -38,7 +38,7 @@ TEST(CommandLineWords, UnknownOptionsAreNamedAndNothingElseChanges) {
         {zorvi, {"--quiet=1"}, "zorvi: warning: unknown option `--quiet=1` is ignored; did you mean `--quiet`?\n"},
         // Options and their values, in both forms, say nothing.
         {zorvi, {"-t", "-5", "-p2", "--max-steps=100", "--reg", "R0=5", "--port=1=2", "--quiet", "--no-wait"}, ""},
-        {zorvi, {"--mem", "100=1,2", "--input=3=4", "--state", "-"}, ""},
+        {zorvi, {"--mem", "100=1,2", "--input=3=4", "--state", "s.json", "--flag=Z=1"}, ""},
         {zorvi, {"-h", "--help", "--version"}, ""},
         {tralvo, {"-0", "out.asm"}, "tralvo: warning: unknown option `-0` is ignored; did you mean `-o`?\n"},
         {tralvo, {"-PT"}, "tralvo: warning: unknown option `-PT` is ignored; did you mean `-pt`?\n"},

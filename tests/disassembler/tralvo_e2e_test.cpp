@@ -28,9 +28,7 @@ const std::string kBanner = "\nDesamblador zorvi V3_5\n=======================\n
 std::string fixture(const std::string& name) { return readFile(fixturePath("disassembler/" + name)); }
 
 RunResult runIn(const TempDir& dir, const std::vector<std::string>& args) {
-    RunOptions options;
-    options.cwd = dir.path();
-    return runProgram(kTralvo, args, options);
+    return testsupport::runIn(dir, kTralvo, args);
 }
 
 // What a run prints up to the listing: the banner, the loading line and the
@@ -195,9 +193,8 @@ TEST(TralvoConsoleFailure, UnwritableConsoleIsReportedOnStandardError) {
     TempDir dir;
     writeFile(dir.file("p.bin"), kLoopImage);
     RunOptions options;
-    options.cwd = dir.path();
     options.stdoutPath = "/dev/full";
-    const RunResult result = runProgram(kTralvo, {"p.bin", "-pt"}, options);
+    const RunResult result = testsupport::runIn(dir, kTralvo, {"p.bin", "-pt"}, options);
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.err, "ERROR escribiendo salida estandar\n");
     EXPECT_EQ(readFile(dir.file("file.asm")), kLoopListing);

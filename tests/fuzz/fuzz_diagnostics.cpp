@@ -2,6 +2,7 @@
 // error exactly when the run failed, an error of their own on the line
 // where the passes stopped, every place, range, fix and token inside the
 // source, and the printed and JSON forms made of them without a fault.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (zorvi::assembler::hasErrors(r.diagnostics) != (r.status == zorvi::exit_status::kAssemblyError))
         fuzzFail("diagnostics and status disagree on an error");
     const zorvi::LineIndex index(source);
-    const int lines = index.count();
+    // An empty source has its warning on line 1, as an editor shows it.
+    const int lines = std::max(index.count(), 1);
     // Within the line, in order; the end of a line is as far as its line feed.
     auto inLine = [&](int line, const zorvi::assembler::LineRange& range) {
         const std::size_t length = index.start(line + 1) - index.start(line);
@@ -44,11 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (t.offset + t.length > index.start(t.line + 1) - index.start(t.line)) fuzzFail("token past its line");
     }
 
+    // The printed and JSON forms are plain writers over the list, and costly
+    // under the sanitizers (the JSON library most): one input in eight,
+    // chosen by its bytes, so that a given input always takes the same path.
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    if ((hash & 7u) != 0) return 0;
     auto asErrors = r.diagnostics;
     zorvi::assembler::applyWarningOptions(asErrors, false, true);
     if (asErrors.size() != r.diagnostics.size() || (!asErrors.empty() && !zorvi::assembler::hasErrors(asErrors)))
         fuzzFail("--werror lost a diagnostic");
-    const std::string text = zorvi::assembler::formatDiagnostics(asErrors, "f.asm", source, (size & 1) != 0);
+    const std::string text = zorvi::assembler::formatDiagnostics(asErrors, "f.asm", source, (hash & 8u) != 0);
     if (r.diagnostics.empty() != text.empty()) fuzzFail("printed diagnostics without any, or none");
     const std::string json = zorvi::assembler::reportJson("f.asm", source, r, r.diagnostics);
     if (json.empty() || json.front() != '{') fuzzFail("no JSON object");

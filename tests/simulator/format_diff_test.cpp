@@ -4,6 +4,8 @@
 // display modes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <unistd.h>
 
 #include <memory>
@@ -157,6 +159,9 @@ TEST(FormatDiff, WholeRunsInEveryModeWithReplayedClear) {
     std::mt19937 rng(77);
     int errorPipe[2];
     ASSERT_EQ(::pipe(errorPipe), 0);
+    // Read without waiting: a run that should have written nothing leaves
+    // the pipe empty.
+    ASSERT_EQ(::fcntl(errorPipe[0], F_SETFL, O_NONBLOCK), 0);
     for (int round = 0; round < 12; ++round) {
         const std::vector<std::uint8_t> image = randomProgram(rng);
         const int mode = round % 3;
@@ -207,15 +212,15 @@ TEST(FormatDiff, WholeRunsInEveryModeWithReplayedClear) {
         } else {
             EXPECT_EQ(firstDifference(sink.text, expected.text), "");
         }
-        // One complaint on the error stream per clearing of the screen.
+        // One complaint on the error stream in a run that clears the
+        // screen, however often it does.
         std::size_t clears = 0;
         for (std::size_t at = expected.text.find("<CLEAR>"); at != std::string::npos;
              at = expected.text.find("<CLEAR>", at + 1))
             ++clears;
-        std::string complaints(clears + 1, '\0');
-        const ssize_t got = clears == 0 ? 0 : ::read(errorPipe[0], &complaints[0], clears);
-        EXPECT_EQ(got, static_cast<ssize_t>(clears));
-        EXPECT_EQ(complaints.substr(0, clears), std::string(clears, '!'));
+        char complaints[64];
+        const ssize_t got = ::read(errorPipe[0], complaints, sizeof complaints);
+        EXPECT_EQ(got > 0 ? std::string(complaints, static_cast<std::size_t>(got)) : "", clears > 0 ? "!" : "");
         if (mode != 0) {
             EXPECT_GT(clears, 0u);
         }

@@ -3,6 +3,8 @@
 // refusal of bad values before anything runs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -10,9 +12,11 @@
 
 #include "run_program.h"
 
+using testsupport::bytesOf;
 using testsupport::fixturePath;
 using testsupport::readFile;
 using testsupport::RunResult;
+using testsupport::runIn;
 using testsupport::runProgram;
 using testsupport::TempDir;
 
@@ -21,17 +25,11 @@ namespace {
 const std::string kZorvi = ZORVI_BIN;
 const std::string kStopEnd = "\n----STOP----\n";
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string image;
-    for (int v : values) image += static_cast<char>(v);
-    return image;
-}
-
 // MOV 5,R0; OUT R0,(0); DEC R0; JNZ 2; STOP: writes 5, 4, 3, 2, 1 to port 0
 // in cycles 2, 5, 8, 11 and 14, and stops in cycle 17.
 const std::string kCountdown = fixturePath("simulator/countdown.bin");
 // IN (3),R0 three times, summed into R1; OUT R1 to port 0; STOP.
-const std::string kSumOfInputs = bytes({205, 3, 1, 205, 3, 65, 205, 3, 65, 4, 206, 0, 170});
+const std::string kSumOfInputs = bytesOf({205, 3, 1, 205, 3, 65, 205, 3, 65, 4, 206, 0, 170});
 
 struct Images {
     TempDir dir;
@@ -55,19 +53,13 @@ nlohmann::json lastLineJson(const std::string& out) {
     return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1));
 }
 
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 // The limit counts instruction cycles, the one that meets STOP or a code
 // that is no instruction included.
 TEST(ZorviOptions, MaxStepsEndsWithStatusTwoAndALine) {
     Images images;
-    const std::string loop = images.write("loop.bin", bytes({193, 0}));     // JMP 0
-    const std::string two = images.write("two.bin", bytes({208, 1, 170}));  // MOV 1,R0; STOP
-    const std::string gap = images.write("gap.bin", bytes({208, 1, 80}));   // MOV 1,R0; code 80
+    const std::string loop = images.write("loop.bin", bytesOf({193, 0}));     // JMP 0
+    const std::string two = images.write("two.bin", bytesOf({208, 1, 170}));  // MOV 1,R0; STOP
+    const std::string gap = images.write("gap.bin", bytesOf({208, 1, 80}));   // MOV 1,R0; code 80
     struct Row {
         std::string image;
         std::vector<std::string> options;
@@ -82,6 +74,9 @@ TEST(ZorviOptions, MaxStepsEndsWithStatusTwoAndALine) {
         {two, {"--max-steps", "2"}, 0, kStopEnd, 1},
         {gap, {"--max-steps", "2"}, 1, "No implementada\nERROR ejecucion", 2},
         {two, {"--max-steps", "5", "--max-steps", "1"}, 2, "\n----STEP LIMIT 1 REACHED----\n", 1},
+        // "none" is no limit, also after a limit; a limit after it counts.
+        {two, {"--max-steps", "1", "--max-steps", "none"}, 0, kStopEnd, 1},
+        {two, {"--max-steps=none", "--max-steps", "1"}, 2, "\n----STEP LIMIT 1 REACHED----\n", 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.options[0] + " " + (row.options.size() > 1 ? row.options[1] : ""));
@@ -89,7 +84,7 @@ TEST(ZorviOptions, MaxStepsEndsWithStatusTwoAndALine) {
         EXPECT_EQ(r.status, row.status);
         ASSERT_GE(r.out.size(), row.end.size());
         EXPECT_EQ(r.out.substr(r.out.size() - row.end.size()), row.end);
-        EXPECT_EQ(count(r.out, "OP="), row.traces);
+        EXPECT_EQ(testsupport::countOf(r.out, "OP="), row.traces);
     }
     // In a quiet run the limit line is all there is.
     const RunResult quiet = zorvi(loop, {"--quiet", "--no-wait", "--max-steps", "1000000"});
@@ -124,12 +119,12 @@ TEST(ZorviOptions, QuietPrintsOnlyTheEnd) {
 TEST(ZorviOptions, NoWaitDropsEveryPause) {
     Images images;
     // MOV 200,R1; WAIT 255; NOP; DEC R1; JNZ 2; STOP
-    const std::string waits = images.write("waits.bin", bytes({209, 200, 220, 255, 169, 181, 195, 2, 170}));
+    const std::string waits = images.write("waits.bin", bytesOf({209, 200, 220, 255, 169, 181, 195, 2, 170}));
     const RunResult plain = zorvi(waits, {"--no-wait"});
     const RunResult slow = zorvi(waits, {"-t", "100000", "--no-wait"});
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(slow.out, "time=100000\n" + plain.out);
-    EXPECT_EQ(count(plain.out, "WAIT 255"), 200u);
+    EXPECT_EQ(testsupport::countOf(plain.out, "WAIT 255"), 200u);
     EXPECT_EQ(zorvi(waits, {"--quiet", "--no-wait", "-t", "100000"}).out, kStopEnd);
 }
 
@@ -155,13 +150,41 @@ TEST(ZorviOptions, PresetsShowInTheFirstDisplay) {
     EXPECT_EQ(state["registers"]["R2"], 4);
 }
 
+// A flag set before the first instruction shows in the first display and
+// steers the first conditional jump; a later --flag of the same flag wins.
+TEST(ZorviOptions, FlagsAreSetBeforeTheFirstInstruction) {
+    Images images;
+    // JC 4; STOP; at 4: MOV 1,R0; STOP
+    const std::string jumpIfCarry = images.write("jc.bin", bytesOf({196, 4, 170, 0, 208, 1, 170}));
+    struct Row {
+        std::vector<std::string> options;
+        std::string flags;  // as the first display shows them
+        int r0;
+    } rows[] = {
+        {{}, "S=0  Z=0  C=0", 0},
+        {{"--flag", "C=1"}, "S=0  Z=0  C=1", 1},
+        {{"--flag", "c=1", "--flag", "C=0"}, "S=0  Z=0  C=0", 0},
+        {{"--flag=S=1", "--flag", "z=1"}, "S=1  Z=1  C=0", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.options));
+        std::vector<std::string> options = row.options;
+        options.insert(options.end(), {"--state", "-"});
+        const RunResult r = zorvi(jumpIfCarry, options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find("000  000  000  000  000  255   " + row.flags + "  RSI=0\n"), std::string::npos)
+            << r.err.substr(0, 200);
+        EXPECT_EQ(nlohmann::json::parse(r.out)["registers"]["R0"], row.r0);
+    }
+}
+
 // Each IN from a port with inputs first puts the next value into it; after
 // the last one the port keeps it. IN (R1)->R0 is fed the same way.
 TEST(ZorviOptions, InputsAreReadByIn) {
     Images images;
     const std::string sum = images.write("sum.bin", kSumOfInputs);
     // MOV 4,R1; IN (R1)->R0; MOV R0,R2; IN (R1)->R0; STOP
-    const std::string viaR1 = images.write("r1.bin", bytes({209, 4, 174, 2, 174, 170}));
+    const std::string viaR1 = images.write("r1.bin", bytesOf({209, 4, 174, 2, 174, 170}));
     struct Row {
         std::string image;
         std::vector<std::string> options;
@@ -208,28 +231,79 @@ TEST(ZorviOptions, StateIsTheFinalMachineAsJson) {
     for (int k = 0; k < 5; ++k) writes.push_back({{"step", 2 + 3 * k}, {"port", 0}, {"value", 5 - k}});
     EXPECT_EQ(state["writes"], writes);
 
-    // The same state from every kind of run, quiet or not.
+    // The same state from every kind of run, quiet or not. With "-" it is
+    // all of standard output, and what the run prints besides goes to
+    // standard error.
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{"--state", "-"}, {"--quiet", "--state", "-"}, {"--quiet", "--no-wait", "--state=-"},
           {"-p2", "--state", "-"}}) {
         const RunResult r = zorvi(kCountdown, options);
-        EXPECT_EQ(lastLineJson(r.out), state) << options[0];
+        EXPECT_EQ(r.out, state.dump() + "\n") << options[0];
+        EXPECT_EQ(r.status, 0) << options[0];
     }
+    EXPECT_EQ(zorvi(kCountdown, {"--state", "-"}).err, traced.out);
     const RunResult quiet = zorvi(kCountdown, {"--quiet", "--state", "-"});
-    EXPECT_EQ(quiet.out, kStopEnd + state.dump() + "\n");
+    EXPECT_EQ(quiet.err, kStopEnd);
 
-    // The other two ends; the JSON starts a line of its own after
-    // "ERROR ejecucion".
+    // The other two ends; "ERROR ejecucion" ends its line on standard error.
     const RunResult gap = zorvi(fixturePath("simulator/gap_two_byte.bin"), {"--quiet", "--state", "-"});
     EXPECT_EQ(gap.status, 1);
-    EXPECT_EQ(gap.out.rfind("ERROR ejecucion\n{", 0), 0u) << gap.out.substr(0, 40);
-    EXPECT_EQ(lastLineJson(gap.out)["end"], "unimplemented");
+    EXPECT_EQ(gap.err, "ERROR ejecucion\n");
+    EXPECT_EQ(nlohmann::json::parse(gap.out)["end"], "unimplemented");
     const RunResult limit = zorvi(kCountdown, {"--max-steps", "4", "--quiet", "--state", "-"});
-    const nlohmann::json limited = lastLineJson(limit.out);
+    EXPECT_EQ(limit.status, 2);
+    EXPECT_EQ(limit.err, "\n----STEP LIMIT 4 REACHED----\n");
+    const nlohmann::json limited = nlohmann::json::parse(limit.out);
     EXPECT_EQ(limited["end"], "limit");
     EXPECT_EQ(limited["steps"], 4);
     EXPECT_EQ(limited["registers"]["PC"], 2);  // the JNZ of cycle 4 went back
     EXPECT_EQ(limited["writes"], nlohmann::json::array({{{"step", 2}, {"port", 0}, {"value", 5}}}));
+}
+
+// --coverage counts the instruction cycles begun at each address, in every
+// kind of run, the last cycle included; the rest of the state is the one
+// without the option, which writes no "executed".
+TEST(ZorviOptions, CoverageCountsTheCyclesAtEachAddress) {
+    auto counts = [](std::initializer_list<std::pair<int, int>> atAddress) {
+        std::vector<unsigned long long> executed(256, 0);
+        for (const auto& [address, n] : atAddress) executed[address] = n;
+        return executed;
+    };
+    // MOV 5,R0 at 0; OUT at 2, DEC at 4, JNZ at 5 five times; STOP at 7.
+    const auto whole = counts({{0, 1}, {2, 5}, {4, 5}, {5, 5}, {7, 1}});
+    struct Row {
+        std::string image;
+        std::vector<std::string> options;
+        std::vector<unsigned long long> executed;
+    } rows[] = {
+        {kCountdown, {"--quiet", "--no-wait"}, whole},
+        {kCountdown, {"--quiet", "-t", "1"}, whole},  // the trace loop without output
+        {kCountdown, {}, whole},
+        {kCountdown, {"-p2"}, whole},
+        {kCountdown, {"--quiet", "--max-steps", "4"}, counts({{0, 1}, {2, 1}, {4, 1}, {5, 1}})},
+        {kCountdown, {"--max-steps", "0"}, counts({})},
+        // MOV 1,R0; code 221 with its operand: the cycle that meets it
+        // counts at its address.
+        {fixturePath("simulator/gap_two_byte.bin"), {"--quiet"}, counts({{0, 1}, {2, 1}})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.image + " " + ::testing::PrintToString(row.options));
+        std::vector<std::string> options = row.options;
+        options.insert(options.end(), {"--state", "-"});
+        const RunResult plain = zorvi(row.image, options);
+        options.push_back("--coverage");
+        const RunResult counted = zorvi(row.image, options);
+        EXPECT_EQ(counted.status, plain.status);
+        EXPECT_EQ(counted.err, plain.err);
+        nlohmann::json state = nlohmann::json::parse(counted.out);
+        EXPECT_EQ(state["executed"].get<std::vector<unsigned long long>>(), row.executed);
+        unsigned long long sum = 0;
+        for (unsigned long long n : row.executed) sum += n;
+        EXPECT_EQ(state["steps"], sum);
+        state.erase("executed");
+        EXPECT_EQ(state, nlohmann::json::parse(plain.out));
+        EXPECT_FALSE(testsupport::contains(plain.out, "executed"));
+    }
 }
 
 // More writes than the log keeps in memory at once (4,096): the rest wait
@@ -239,7 +313,7 @@ TEST(ZorviOptions, StateKeepsEveryWriteOfALongRun) {
     // MOV 40,R3; #A INC R2; MOV R2,R0; OUT R0,(9); JNZ #A; DEC R3; JNZ #A; STOP
     // 40 rounds of 256 writes of 1, 2, ..., 255, 0 to port 9.
     const std::string writer =
-        images.write("writer.bin", bytes({211, 40, 178, 8, 206, 9, 195, 2, 183, 195, 2, 170}));
+        images.write("writer.bin", bytesOf({211, 40, 178, 8, 206, 9, 195, 2, 183, 195, 2, 170}));
     const RunResult r = zorvi(writer, {"--quiet", "--no-wait", "--state", "-"});
     ASSERT_EQ(r.status, 0);
     const nlohmann::json state = lastLineJson(r.out);
@@ -256,6 +330,66 @@ TEST(ZorviOptions, StateKeepsEveryWriteOfALongRun) {
     EXPECT_EQ(writes.back()["step"].get<long long>() + 4, state["steps"].get<long long>());
 }
 
+// Without a usable temporary directory nothing is lost either: the writes
+// wait in a file in memory instead.
+TEST(ZorviOptions, StateKeepsEveryWriteWithoutATemporaryDirectory) {
+    Images images;
+    // 40 rounds of 256 writes to port 9, as above.
+    const std::string writer =
+        images.write("writer.bin", bytesOf({211, 40, 178, 8, 206, 9, 195, 2, 183, 195, 2, 170}));
+    for (const char* tmpdir : {"TMPDIR=/nonexistent/dir", "TMPDIR=/dev/null"}) {
+        SCOPED_TRACE(tmpdir);
+        testsupport::RunOptions options;
+        options.env = {tmpdir};
+        const RunResult r = runProgram(kZorvi, {writer, "--quiet", "--no-wait", "--state", "-"}, options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, kStopEnd);
+        const nlohmann::json writes = nlohmann::json::parse(r.out)["writes"];
+        ASSERT_EQ(writes.size(), 40u * 256u);
+        EXPECT_EQ(writes[0]["value"], 1);
+        EXPECT_EQ(writes[5000]["value"], 5001 % 256);
+    }
+}
+
+// The JSON is written as the writes are read back, never held whole: two
+// million writes stay within a 40 MB address space (the whole JSON is about
+// 70 MB), to the last write.
+TEST(ZorviOptions, StateOfMillionsOfWritesInFlatMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit";
+#endif
+#endif
+    Images images;
+    const std::string writer = images.write("w.bin", bytesOf({206, 9, 193, 0}));  // #A OUT R0,(9); JMP #A
+    const RunResult r = runProgram(
+        "/bin/sh",
+        {"-c", "ulimit -v 40000 || exit 99; { \"$0\" \"$@\"; echo \"status $?\" >&2; } | tail -c 39", kZorvi,
+         writer, "--quiet", "--no-wait", "--max-steps", "4000000", "--state", "-"});
+    EXPECT_EQ(r.err, "\n----STEP LIMIT 4000000 REACHED----\nstatus 2\n");
+    EXPECT_EQ(r.out, ",{\"port\":9,\"step\":3999999,\"value\":0}]}\n");
+}
+
+// --state never writes over the image, by whatever name; a copy of it is
+// another file and is written.
+TEST(ZorviOptions, StateThatIsTheImageIsRefused) {
+    Images images;
+    const std::string image = images.write("p.bin", bytesOf({208, 5, 170}));
+    const std::string hardLink = images.dir.file("hard.bin");
+    ASSERT_EQ(::link(image.c_str(), hardLink.c_str()), 0);
+    const RunResult r = zorvi(image, {"--state", hardLink});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "ERROR --state: '" + hardLink + "' is the image; it is not written over\n");
+    EXPECT_EQ(readFile(image), bytesOf({208, 5, 170}));
+
+    const std::string copy = images.write("copy.bin", bytesOf({208, 5, 170}));
+    const RunResult overCopy = zorvi(image, {"--quiet", "--state", copy});
+    EXPECT_EQ(overCopy.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(readFile(copy))["registers"]["R0"], 5);
+}
+
 // A bad value is refused with one ERROR line and status 255 before anything
 // runs: no banner, no "time=" line, no state file.
 TEST(ZorviOptions, BadValuesAreRefusedBeforeTheRun) {
@@ -266,15 +400,21 @@ TEST(ZorviOptions, BadValuesAreRefusedBeforeTheRun) {
         std::string error;
     } rows[] = {
         {{"--max-steps"}, "ERROR --max-steps needs a value\n"},
-        {{"--max-steps", "-1"}, "ERROR --max-steps: '-1' is not a number of instruction cycles (0 or more)\n"},
-        {{"--max-steps", "12x"}, "ERROR --max-steps: '12x' is not a number of instruction cycles (0 or more)\n"},
+        {{"--max-steps", "-1"}, "ERROR --max-steps: '-1' is not a number of instruction cycles (0 or more) or none\n"},
+        {{"--max-steps", "12x"}, "ERROR --max-steps: '12x' is not a number of instruction cycles (0 or more) or none\n"},
+        {{"--max-steps", "None"}, "ERROR --max-steps: 'None' is not a number of instruction cycles (0 or more) or none\n"},
         {{"--max-steps", "99999999999999999999"},
-         "ERROR --max-steps: '99999999999999999999' is not a number of instruction cycles (0 or more)\n"},
+         "ERROR --max-steps: '99999999999999999999' is not a number of instruction cycles (0 or more) or none\n"},
         {{"--reg", "R4=1"}, "ERROR --reg: 'R4=1' is not R=V with R one of R0, R1, R2, R3, SP and V from 0 to 255\n"},
         {{"--reg", "PC=1"}, "ERROR --reg: 'PC=1' is not R=V with R one of R0, R1, R2, R3, SP and V from 0 to 255\n"},
         {{"--reg", "R0=256"}, "ERROR --reg: 'R0=256' is not R=V with R one of R0, R1, R2, R3, SP and V from 0 to 255\n"},
         {{"--reg", "R0"}, "ERROR --reg: 'R0' is not R=V with R one of R0, R1, R2, R3, SP and V from 0 to 255\n"},
         {{"--reg"}, "ERROR --reg needs a value\n"},
+        {{"--flag", "C"}, "ERROR --flag: 'C' is not F=B with F one of S, Z, C and B 0 or 1\n"},
+        {{"--flag", "X=1"}, "ERROR --flag: 'X=1' is not F=B with F one of S, Z, C and B 0 or 1\n"},
+        {{"--flag", "Z=2"}, "ERROR --flag: 'Z=2' is not F=B with F one of S, Z, C and B 0 or 1\n"},
+        {{"--flag", "S=01"}, "ERROR --flag: 'S=01' is not F=B with F one of S, Z, C and B 0 or 1\n"},
+        {{"--flag"}, "ERROR --flag needs a value\n"},
         {{"--port", "10=1"}, "ERROR --port: '10=1' is not P=V with a port P from 0 to 9 and V from 0 to 255\n"},
         {{"--port", "1=2,3"}, "ERROR --port: '1=2,3' is not P=V with a port P from 0 to 9 and V from 0 to 255\n"},
         {{"--port", "1=-2"}, "ERROR --port: '1=-2' is not P=V with a port P from 0 to 9 and V from 0 to 255\n"},
@@ -302,6 +442,19 @@ TEST(ZorviOptions, BadValuesAreRefusedBeforeTheRun) {
         EXPECT_EQ(r.status, 255);
         EXPECT_FALSE(testsupport::fileExists(state));
     }
+    // With the state on standard output the ERROR line goes to standard
+    // error, so that standard output holds nothing but a JSON state.
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--state", "-", "--port", "10=1"}, {"--port", "10=1", "--state=-"}}) {
+        const RunResult r = zorvi(kCountdown, options);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "ERROR --port: '10=1' is not P=V with a port P from 0 to 9 and V from 0 to 255\n");
+        EXPECT_EQ(r.status, 255);
+    }
+    const RunResult unreadable = zorvi(fixturePath("simulator/no-such-image.bin"), {"--state", "-"});
+    EXPECT_EQ(unreadable.out, "");
+    EXPECT_TRUE(testsupport::endsWith(unreadable.err, "ERROR abriendo fichero  \n")) << unreadable.err;
+    EXPECT_EQ(unreadable.status, 255);
 }
 
 // Without the new options nothing changes: a word that looks like a long
@@ -312,9 +465,7 @@ TEST(ZorviOptions, OtherWordsStayIgnored) {
     EXPECT_EQ(zorvi(kCountdown, {"--frobnicate", "--quiet=yes", "-quiet"}).out, plain);
     TempDir dir;
     testsupport::writeFile(dir.file("--quiet"), readFile(kCountdown));
-    testsupport::RunOptions inDir;
-    inDir.cwd = dir.path();
-    const RunResult named = runProgram(kZorvi, {"--quiet"}, inDir);
+    const RunResult named = runIn(dir, kZorvi, {"--quiet"});
     EXPECT_EQ(named.out, plain);
     EXPECT_EQ(named.status, 0);
 }

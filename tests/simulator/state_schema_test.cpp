@@ -18,16 +18,18 @@ namespace {
 struct Documented {
     std::string type;    // string, integer, object or array
     std::string values;  // "A to B", "N entries", "A or more", quoted strings, or empty
+    bool coverageOnly;   // written only with --coverage
 };
 
 // The rows of the documentation's table: | `key` | type | values | meaning |
 std::map<std::string, Documented> documentedKeys() {
     std::istringstream doc(testsupport::readFile(ZORVI_DOCS_DIR "/state-json.md"));
-    const std::regex row(R"(^\| `([^`]+)` \| (\w+) \| *([^|]*?) *\|)");
+    const std::regex row(R"(^\| `([^`]+)` \| (\w+) \| *([^|]*?) *\| *([^|]*?) *\|)");
     std::map<std::string, Documented> keys;
     for (std::string line; std::getline(doc, line);) {
         std::smatch m;
-        if (std::regex_search(line, m, row)) keys[m[1]] = {m[2], m[3]};
+        if (std::regex_search(line, m, row))
+            keys[m[1]] = {m[2], m[3], m[4].str().rfind("with `--coverage` only", 0) == 0};
     }
     return keys;
 }
@@ -91,11 +93,13 @@ TEST(StateSchema, EveryKeyAsDocumentedForEveryEnd) {
         {"unimplemented", image({208, 200, 206, 9, 221, 7}), {"--input", "2=1"}, "unimplemented"},
         {"limit", image({206, 3, 193, 0}), {"--max-steps", "7"}, "limit"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const Row& row : rows)
+    for (const bool coverage : {false, true}) {
+        SCOPED_TRACE(std::string(row.name) + (coverage ? " --coverage" : ""));
         testsupport::writeFile(dir.file(row.name), row.bytes);
         std::vector<std::string> args{dir.file(row.name), "--quiet", "--state", dir.file("state.json")};
         args.insert(args.end(), row.options.begin(), row.options.end());
+        if (coverage) args.push_back("--coverage");
         testsupport::runProgram(ZORVI_BIN, args);
         const nlohmann::json state = nlohmann::json::parse(testsupport::readFile(dir.file("state.json")));
         EXPECT_EQ(state["end"], row.end);
@@ -104,7 +108,8 @@ TEST(StateSchema, EveryKeyAsDocumentedForEveryEnd) {
         walk(state, "", values);
         std::set<std::string> written, listed;
         for (const auto& [key, value] : values) written.insert(key);
-        for (const auto& [key, doc] : documented) listed.insert(key);
+        for (const auto& [key, doc] : documented)
+            if (coverage || !doc.coverageOnly) listed.insert(key);
         EXPECT_EQ(written, listed);
         for (const auto& [key, value] : values) {
             const auto doc = documented.find(key);

@@ -146,12 +146,6 @@ std::string clearBeforeDisplays(const std::string& plain, const std::string& dis
     return expected;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 const std::string kHome = "\x1b[<1>;<1>H";
 
 // The screen is cleared before each display while the trace text of the
@@ -168,9 +162,10 @@ TEST(ZorviScreen, ClearComesBeforeThePendingTraceText) {
     EXPECT_EQ(modeTwo.out, clearBeforeDisplays(readFile(fixturePath("simulator/countdown_p2.out")), kHome, clear));
 }
 
-// "clear" is started once per run, without a shell, and what it wrote on
-// either stream is replayed at every clearing of the screen: here a stand-in
-// clear found first in PATH that logs its starts.
+// "clear" is started once per run, without a shell; what it wrote on
+// standard output is replayed at every clearing of the screen, what it
+// wrote on standard error at the first one only: here a stand-in clear
+// found first in PATH that logs its starts.
 TEST(ZorviScreen, ClearRunsOnceAndBothOfItsStreamsAreReplayed) {
     TempDir dir;
     testsupport::writeFile(dir.file("clear"),
@@ -189,23 +184,30 @@ TEST(ZorviScreen, ClearRunsOnceAndBothOfItsStreamsAreReplayed) {
         const std::string expected =
             clearBeforeDisplays(readFile(fixturePath(std::string("simulator/") + row.plain)), row.mark, "<C>");
         EXPECT_EQ(result.out, expected) << row.option;
-        const std::size_t clears = occurrences(expected, "<C>");
+        const std::size_t clears = testsupport::countOf(expected, "<C>");
         EXPECT_GT(clears, 1u) << row.option;
-        std::string complaints;
-        for (std::size_t k = 0; k < clears; ++k) complaints += "no tty\n";
-        EXPECT_EQ(result.err, complaints) << row.option;
+        EXPECT_EQ(result.err, "no tty\n") << row.option;
         EXPECT_EQ(readFile(dir.file("log")), "started\n") << row.option;
     }
 }
 
-// Without TERM, clear complains on standard error; the complaint comes once
-// per clearing, as it did when clear ran for every display.
-TEST(ZorviScreen, MissingTermComplaintOncePerClearing) {
+// Without TERM (or with an empty one), clear complains on standard error;
+// the complaint comes once per run, not at each of the run's displays.
+TEST(ZorviScreen, MissingTermComplaintOncePerRun) {
+    RunOptions emptyTerm;
+    emptyTerm.env = {"TERM="};
+    for (const RunOptions& options : {withoutTerm(), emptyTerm}) {
+        for (const char* mode : {"-p1", "-p2"}) {
+            SCOPED_TRACE(std::string(mode) + (options.env.empty() ? " without TERM" : " with TERM empty"));
+            auto result = runProgram(kZorvi, {fixturePath("simulator/countdown.bin"), mode}, options);
+            EXPECT_EQ(result.status, 0);
+            const std::size_t displays = testsupport::countOf(result.out, mode == std::string("-p1") ? "R0   R1" : kHome);
+            ASSERT_GT(displays, 1u);
+            EXPECT_EQ(testsupport::countOf(result.err, "\n"), 1u) << "one line: " << result.err;
+        }
+    }
     auto result = runProgram(kZorvi, {fixturePath("simulator/countdown.bin"), "-p2"}, withoutTerm());
     EXPECT_EQ(result.out, readFile(fixturePath("simulator/countdown_p2.out")));
-    const std::size_t displays = occurrences(result.out, kHome);
-    ASSERT_GT(displays, 1u);
-    EXPECT_EQ(occurrences(result.err, "TERM environment variable not set.\n"), displays);
 }
 
 // An empty image executes MOV R0,R0 everywhere and never ends; read a fixed

@@ -151,6 +151,12 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     return result;
 }
 
+RunResult runIn(const TempDir& dir, const std::string& program, const std::vector<std::string>& args,
+                RunOptions options) {
+    options.cwd = dir.path();
+    return runProgram(program, args, options);
+}
+
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string templ = std::string(base && *base ? base : "/tmp") + "/zorvi-test-XXXXXX";
@@ -198,6 +204,25 @@ std::map<std::string, std::string> snapshotDir(const std::string& dir) {
 
 std::string fixturePath(const std::string& relative) {
     return std::string(ZORVI_FIXTURE_DIR) + "/" + relative;
+}
+
+std::string bytesOf(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int v : values) bytes += static_cast<char>(v);
+    return bytes;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    if (part.empty()) return 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
 }
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ struct RunOptions {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 
+class TempDir;
+
+// Runs `program` with `args` in `dir` as its working directory (whatever
+// `options.cwd` says).
+RunResult runIn(const TempDir& dir, const std::string& program, const std::vector<std::string>& args,
+                RunOptions options = {});
+
 // A fresh private directory, removed with everything in it on destruction.
 class TempDir {
 public:
@@ -51,5 +59,14 @@ std::map<std::string, std::string> snapshotDir(const std::string& dir);
 
 // Directory of the test fixtures (set by the build).
 std::string fixturePath(const std::string& relative);
+
+// The bytes of a small image or input, by their decimal values.
+std::string bytesOf(std::initializer_list<int> values);
+
+// What the tests look for in a program's output.
+bool contains(const std::string& text, const std::string& part);
+bool endsWith(const std::string& text, const std::string& end);
+// How often `part` (not empty) appears in `text`, overlapping ones included.
+std::size_t countOf(const std::string& text, const std::string& part);
 
 }  // namespace testsupport
