@@ -183,11 +183,18 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
         return;
 
     if (method == "completionItem/resolve") {
-        // The item comes back as it was sent, with the mnemonic's forms added.
+        // The item's own fields come back, with the mnemonic's forms added;
+        // nothing else of what the client sent is echoed (it could be
+        // nested deeper than any writer should follow).
         if (!params.is_object()) throw ParamsError{kInvalidParams, "a completion item is an object"};
-        reply.result = params;
+        reply.result = json::object();
+        for (const char* field : {"label", "kind", "detail"}) {
+            const json& value = member(params, field);
+            if (value.is_string() || value.is_number_integer()) reply.result[field] = value;
+        }
         const json& mnemonic = member(member(params, "data"), "mnemonic");
         if (mnemonic.is_string()) {
+            reply.result["data"] = {{"mnemonic", mnemonic}};
             const std::string doc = lang::mnemonicDocumentation(mnemonic.get<std::string>());
             if (!doc.empty()) reply.result["documentation"] = {{"kind", "markdown"}, {"value", doc}};
         }

@@ -126,6 +126,21 @@ TEST(Protocol, NotificationsGetNoErrorResponse) {
         EXPECT_TRUE(server.handle(m).empty()) << m;
 }
 
+TEST(Protocol, ResolveEchoesOnlyTheItemsFields) {
+    zorvi::lsp::Server server;
+    server.handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
+    // Nested far deeper than a recursive writer survives.
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const auto replies = server.handle(R"({"jsonrpc":"2.0","id":2,"method":"completionItem/resolve","params":{"label":"jmp","x":)" +
+                                       deep + R"(,"data":{"mnemonic":"jmp","y":)" + deep + "}}}");
+    ASSERT_EQ(replies.size(), 1u);
+    const auto result = nlohmann::json::parse(replies[0])["result"];
+    EXPECT_EQ(result["label"], "jmp");
+    EXPECT_FALSE(result.contains("x"));
+    EXPECT_EQ(result["data"], (nlohmann::json{{"mnemonic", "jmp"}}));
+    EXPECT_NE(result["documentation"]["value"].get<std::string>().find("`JMP N`"), std::string::npos);
+}
+
 TEST(Protocol, DiagnosticsPublishedAreBounded) {
     zorvi::lsp::Server server;
     server.handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
