@@ -246,6 +246,18 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
 
     if (method == "textDocument/didChange") {
         const json& changes = required(params, "contentChanges", json::value_t::array);
+        // Each change costs a pass over the text: a message of many thousands
+        // on a large document would hold the server for minutes. The
+        // document is dropped, since its text is no longer the client's.
+        if (changes.size() > kMaxChangesPerMessage) {
+            documents_.erase(found);
+            reply.notifications.push_back({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
+                                           {"params", {{"uri", uri}, {"diagnostics", json::array()}}}});
+            reply.notifications.push_back({{"jsonrpc", "2.0"}, {"method", "window/showMessage"},
+                                           {"params", {{"type", 1}, {"message", "zorviLSP: more than " + std::to_string(kMaxChangesPerMessage) +
+                                                                                   " changes in one message; " + uri + " is closed, open it again"}}}});
+            return;
+        }
         std::size_t others = 0;
         for (const auto& [name, d] : documents_)
             if (name != uri) others += d.text().size();

@@ -25,6 +25,8 @@ public:
 
     // The most bytes of open documents kept at once.
     static constexpr std::size_t kDocumentBytesLimit = 64u << 20;
+    // The most changes one textDocument/didChange may carry.
+    static constexpr std::size_t kMaxChangesPerMessage = 1000;
 
 private:
     struct Reply;
