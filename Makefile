@@ -130,7 +130,7 @@ web-bench: web build web/node_modules/.package-lock.json
 
 # The VS Code extension (editors/vscode): its grammar generated from the
 # instruction table, packed to $(BUILD)/zorvi.vsix; vscode-test runs the
-# grammar's tests on the fixtures first.
+# grammar's tests on the fixtures first, and holds the grammar to zorviLSP.
 VSCODE = editors/vscode
 vscode-grammar: build
 	mkdir -p $(VSCODE)/syntaxes
@@ -140,7 +140,7 @@ VSIX_PACK = cd $(VSCODE) && npx vsce package --skip-license --allow-missing-repo
 vscode: vscode-grammar
 	$(VSIX_PACK)
 vscode-test: vscode-grammar
-	cd $(VSCODE) && node --test test/
+	cd $(VSCODE) && ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node --test test/*.test.js
 	$(VSIX_PACK)
 
 clean:

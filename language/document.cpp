@@ -1,6 +1,7 @@
 // One open document: its text, its lines, the editor's columns, and the
 // assembler's reading of the current version.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "zorvi/exit_status.h"
@@ -40,8 +41,10 @@ void Document::setText(std::string text, int version) {
 
 void Document::indexLines() {
     lineStarts_.assign(1, 0);
-    for (std::size_t i = 0; i < text_.size(); ++i)
-        if (text_[i] == '\n') lineStarts_.push_back(i + 1);
+    const char* const begin = text_.data();
+    const char* const end = begin + text_.size();
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
+        lineStarts_.push_back(static_cast<std::size_t>(p - begin) + 1);
     analysis_.reset();
     mark_ = ColumnMark{};
 }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <map>
 
 #include "instruction_docs.h"
 #include "instruction_set.h"
@@ -294,7 +293,7 @@ std::vector<CompletionItem> completion(const Document& doc, const Position& at) 
         static const std::vector<CompletionItem> kMnemonicItems = [] {
             std::vector<CompletionItem> list;
             for (const std::string& m : instructionMnemonics())
-                list.push_back({lower(m), CompletionKind::kMnemonic, mnemonicForms(m), ""});
+                list.push_back({lower(m), CompletionKind::kMnemonic, mnemonicForms(m), mnemonicTable(m)});
             list.push_back({lower(kEndDirective), CompletionKind::kDirective, "the end of the source", ""});
             return list;
         }();

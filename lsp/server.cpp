@@ -183,11 +183,18 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
         return;
 
     if (method == "completionItem/resolve") {
-        // The item comes back as it was sent, with the mnemonic's forms added.
+        // The item's own fields come back, with the mnemonic's forms added;
+        // nothing else of what the client sent is echoed (it could be
+        // nested deeper than any writer should follow).
         if (!params.is_object()) throw ParamsError{kInvalidParams, "a completion item is an object"};
-        reply.result = params;
+        reply.result = json::object();
+        for (const char* field : {"label", "kind", "detail"}) {
+            const json& value = member(params, field);
+            if (value.is_string() || value.is_number_integer()) reply.result[field] = value;
+        }
         const json& mnemonic = member(member(params, "data"), "mnemonic");
         if (mnemonic.is_string()) {
+            reply.result["data"] = {{"mnemonic", mnemonic}};
             const std::string doc = lang::mnemonicDocumentation(mnemonic.get<std::string>());
             if (!doc.empty()) reply.result["documentation"] = {{"kind", "markdown"}, {"value", doc}};
         }
@@ -239,6 +246,18 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
 
     if (method == "textDocument/didChange") {
         const json& changes = required(params, "contentChanges", json::value_t::array);
+        // Each change costs a pass over the text: a message of many thousands
+        // on a large document would hold the server for minutes. The
+        // document is dropped, since its text is no longer the client's.
+        if (changes.size() > kMaxChangesPerMessage) {
+            documents_.erase(found);
+            reply.notifications.push_back({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
+                                           {"params", {{"uri", uri}, {"diagnostics", json::array()}}}});
+            reply.notifications.push_back({{"jsonrpc", "2.0"}, {"method", "window/showMessage"},
+                                           {"params", {{"type", 1}, {"message", "zorviLSP: more than " + std::to_string(kMaxChangesPerMessage) +
+                                                                                   " changes in one message; " + uri + " is closed, open it again"}}}});
+            return;
+        }
         std::size_t others = 0;
         for (const auto& [name, d] : documents_)
             if (name != uri) others += d.text().size();

@@ -25,9 +25,13 @@ public:
 
     // The most bytes of open documents kept at once.
     static constexpr std::size_t kDocumentBytesLimit = 64u << 20;
+    // The most changes one textDocument/didChange may carry.
+    static constexpr std::size_t kMaxChangesPerMessage = 1000;
 
 private:
     struct Reply;
+    // `params` is the request's nlohmann::json parameters, a type this
+    // header leaves to server.cpp.
     void dispatch(const std::string& method, const void* params, Reply& reply);
 
     bool initialized_ = false;

@@ -161,8 +161,8 @@ std::vector<Diagnostic> diagnostics(const Document& doc);
 std::vector<Token> semanticTokens(const Document& doc);
 // false when there is nothing to tell at `at`.
 bool hover(const Document& doc, const Position& at, Hover& out);
-// Mnemonics come without their documentation, which clients ask for one
-// item at a time: mnemonicDocumentation.
+// Mnemonics come with their forms as documentation (mnemonicDocumentation),
+// which a client may also ask for one item at a time.
 std::vector<CompletionItem> completion(const Document& doc, const Position& at);
 // Every form of `mnemonic` (any case) with its code, size and effect, as a
 // markdown table; empty for a word that is no mnemonic.

@@ -159,8 +159,10 @@ TEST(Completion, MnemonicsNameTheirForms) {
         if (item.label != "out") continue;
         EXPECT_NE(item.detail.find("OUT N"), std::string::npos);
         EXPECT_NE(item.detail.find("OUT R0,(R1)"), std::string::npos);
-        // The documentation, asked for on its own: every form with its effect.
+        // The documentation, in the item and asked for on its own: every
+        // form with its effect.
         const std::string doc = lang::mnemonicDocumentation(item.label);
+        EXPECT_EQ(item.documentation, doc);
         EXPECT_NE(doc.find("| `OUT N` | 206 | 2 | port[n] := R0 |"), std::string::npos) << doc;
         EXPECT_NE(doc.find("| `OUT R0,(R1)` | 175 | 1 | port[R1] := R0 |"), std::string::npos) << doc;
         EXPECT_EQ(lang::mnemonicDocumentation("outt"), "");

@@ -126,6 +126,38 @@ TEST(Protocol, NotificationsGetNoErrorResponse) {
         EXPECT_TRUE(server.handle(m).empty()) << m;
 }
 
+TEST(Protocol, ResolveEchoesOnlyTheItemsFields) {
+    zorvi::lsp::Server server;
+    server.handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
+    // Nested far deeper than a recursive writer survives.
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const auto replies = server.handle(R"({"jsonrpc":"2.0","id":2,"method":"completionItem/resolve","params":{"label":"jmp","x":)" +
+                                       deep + R"(,"data":{"mnemonic":"jmp","y":)" + deep + "}}}");
+    ASSERT_EQ(replies.size(), 1u);
+    const auto result = nlohmann::json::parse(replies[0])["result"];
+    EXPECT_EQ(result["label"], "jmp");
+    EXPECT_FALSE(result.contains("x"));
+    EXPECT_EQ(result["data"], (nlohmann::json{{"mnemonic", "jmp"}}));
+    EXPECT_NE(result["documentation"]["value"].get<std::string>().find("`JMP N`"), std::string::npos);
+}
+
+TEST(Protocol, TooManyChangesInOneMessageCloseTheDocument) {
+    zorvi::lsp::Server server;
+    server.handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
+    server.handle(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"u","version":1,"text":" stop\n"}}})");
+    nlohmann::json changes = nlohmann::json::array();
+    for (std::size_t i = 0; i <= zorvi::lsp::Server::kMaxChangesPerMessage; ++i)
+        changes.push_back({{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}}, {"text", "x"}});
+    const nlohmann::json change = {{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"},
+                                   {"params", {{"textDocument", {{"uri", "u"}, {"version", 2}}}, {"contentChanges", changes}}}};
+    const auto replies = server.handle(change.dump());
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(replies[0])["params"]["diagnostics"], nlohmann::json::array());
+    EXPECT_EQ(nlohmann::json::parse(replies[1])["method"], "window/showMessage");
+    const auto hover = server.handle(R"({"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":{"textDocument":{"uri":"u"},"position":{"line":0,"character":1}}})");
+    EXPECT_EQ(nlohmann::json::parse(hover[0])["error"]["code"], -32602);
+}
+
 TEST(Protocol, DiagnosticsPublishedAreBounded) {
     zorvi::lsp::Server server;
     server.handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");

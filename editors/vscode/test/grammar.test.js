@@ -8,11 +8,8 @@ const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const oniguruma = require('vscode-oniguruma');
-const vsctm = require('vscode-textmate');
 
-const grammarPath = path.join(__dirname, '..', 'syntaxes', 'zorvi.tmLanguage.json');
-const fixtureDir = path.join(__dirname, 'fixtures');
+const { grammar, tokenise, fixtureDir, fixtures } = require('./grammar_support');
 
 // Every scope the grammar gives, one per token kind of the language.
 const kinds = [
@@ -29,32 +26,6 @@ const kinds = [
   'invalid.illegal.zorvi',
 ];
 
-let grammarPromise;
-function grammar() {
-  grammarPromise ??= (async () => {
-    await oniguruma.loadWASM(fs.readFileSync(require.resolve('vscode-oniguruma/release/onig.wasm')).buffer);
-    const registry = new vsctm.Registry({
-      onigLib: Promise.resolve({
-        createOnigScanner: (patterns) => new oniguruma.OnigScanner(patterns),
-        createOnigString: (s) => new oniguruma.OnigString(s),
-      }),
-      loadGrammar: async (scopeName) =>
-        scopeName === 'source.zorvi' ? vsctm.parseRawGrammar(fs.readFileSync(grammarPath, 'utf8'), grammarPath) : null,
-    });
-    return registry.loadGrammar('source.zorvi');
-  })();
-  return grammarPromise;
-}
-
-function tokenise(g, lines) {
-  let state = vsctm.INITIAL;
-  return lines.map((line) => {
-    const r = g.tokenizeLine(line, state);
-    state = r.ruleStack;
-    return r.tokens.map((t) => ({ start: t.startIndex, end: Math.min(t.endIndex, line.length), scopes: t.scopes }));
-  });
-}
-
 // [{ line, source, text, nth, scope }] of a fixture.
 function assertionsOf(lines) {
   const out = [];
@@ -70,8 +41,6 @@ function assertionsOf(lines) {
   });
   return out;
 }
-
-const fixtures = fs.readdirSync(fixtureDir).filter((f) => f.endsWith('.asm')).sort();
 
 for (const name of fixtures) {
   test(`tokens of ${name}`, async () => {
