@@ -153,22 +153,17 @@ struct Staging {
 
 }  // namespace
 
+bool readPackageInput(const std::filesystem::path& path, std::string& out, std::string& error) {
+    return readFile(path, out, error);
+}
+
+bool samePackageFile(const std::filesystem::path& a, const std::filesystem::path& b) { return sameFile(a, b); }
+
 int packageGradescope(int argc, char** args) {
     std::string folder, output, corrector = "/proc/self/exe";
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = args[i];
-        if (arg == "-o" || arg == "--corrector") {
-            if (i + 1 >= argc || args[i + 1][0] == '\0') return fail(arg + " needs a value\n" + kUsage);
-            (arg == "-o" ? output : corrector) = args[++i];
-        } else if (!arg.empty() && arg[0] == '-') {
-            return fail("unknown option " + arg + "\n" + kUsage);
-        } else if (folder.empty()) {
-            folder = arg;
-        } else {
-            return fail("one exercise folder, and " + arg + " is a second\n" + kUsage);
-        }
-    }
-    if (folder.empty()) return fail(std::string("no exercise folder\n") + kUsage);
+    if (const std::string usage = parsePackageArguments(argc, args, {{"-o", &output}, {"--corrector", &corrector}}, folder);
+        !usage.empty())
+        return fail(usage + "\n" + kUsage);
     if (output.empty()) return fail(std::string("-o names the zip to write\n") + kUsage);
 
     const fs::path exerciseDir = folder;

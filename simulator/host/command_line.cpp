@@ -33,8 +33,8 @@ const char kHelpText[] =
     "  -p2                 show registers and ports only after a port write\n"
     "\n"
     "For scripts (after IMAGE; V is a value from 0 to 255):\n"
-    "  --max-steps N       run at most N instruction cycles (exit status 2); 0 runs\n"
-    "                      none, and none (the word) sets no limit, the default\n"
+    "  --max-steps N       run at most N instruction cycles (exit status 2); N may\n"
+    "                      be 0, or none for no limit (the default)\n"
     "  --quiet             no banner, trace or display; only the end of the run\n"
     "  --no-wait           -t, WAIT and NOP do not pause\n"
     "  --reg R=V           set R0, R1, R2, R3 or SP before the first instruction\n"
@@ -340,6 +340,20 @@ void warnUnknownWords(int argc, const char* const* argv) {
     warnUnknownOptions(stderr, "zorvi", argc, argv, 2, kOptions, sizeof kOptions / sizeof kOptions[0]);
 }
 
+// Whether the last --state after the image names "-": the words as they
+// stand, before the options are read.
+bool lastStateIsStandardOutput(int argc, const char* const* argv) {
+    bool toStandardOutput = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
+            toStandardOutput = std::strcmp(argv[++i], "-") == 0;
+        } else if (std::strncmp(argv[i], "--state=", 8) == 0) {
+            toStandardOutput = std::strcmp(argv[i] + 8, "-") == 0;
+        }
+    }
+    return toStandardOutput;
+}
+
 int exitStatus(RunEnd end) {
     switch (end) {
         case RunEnd::kStop: return exit_status::kOk;
@@ -439,6 +453,9 @@ int runWithOptions(SimulatorRun& run, const Options& o, const char* image) {
 int runSimulator(SimulatorRun& run, int argc, const char* const* argv) {
     int status;
     warnUnknownWords(argc, argv);
+    // With the state on standard output, an image that cannot be read or
+    // an option refused is told on standard error too.
+    if (lastStateIsStandardOutput(argc, argv)) useStandardErrorForRun(run);
     // Only the first word is looked at: a later "--help" is an ignored word,
     // and an image really called so is run as "./--help".
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {

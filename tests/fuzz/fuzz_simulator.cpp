@@ -1,7 +1,8 @@
 // The simulator on a memory image, all in memory, each run bounded by a
 // number of instructions. The image runs on the step core for up to 1000
 // steps, each checked against the instruction set table, and zorvi's quiet
-// loop must end those 1000 steps where the core does. Over the first 64
+// loop must end those 1000 steps where the core does (for every other
+// input counting, as --coverage does, cycles that add up to its steps). Over the first 64
 // steps zorvi's traced run loop must agree with the core in every display
 // mode: the same machine, the same end, the same pauses, and in mode 0 and
 // in mode 1 (with a screen clearing that writes nothing) byte for byte the
@@ -72,7 +73,9 @@ void takeBefore(const ProcessorState& cpu, Before& b) {
     b.pc = cpu.xPC;
     b.code = cpu.memoria[b.pc];
     b.operand = cpu.memoria[static_cast<std::uint8_t>(b.pc + 1)];
-    std::memcpy(b.puertos, cpu.puertos, sizeof b.puertos);
+    // Byte by byte: a call of memcpy costs more, under AddressSanitizer,
+    // than ten checked stores (this runs for every step).
+    for (int p = 0; p < sim::kPortCount; ++p) b.puertos[p] = cpu.puertos[p];
     b.testPort = cpu.testPort;
     // A whole copy costs more than the step; only a code that runs nothing
     // needs one, and it ends the run.
@@ -115,19 +118,12 @@ void checkStep(const Before& before, const sim::StepResult& r, const ProcessorSt
     const bool out = r.code == 175 || r.code == 206;
     if (r.portWritten < -1 || r.portWritten >= sim::kPortCount || (!out && r.portWritten != -1))
         fuzzFail("a port reported written by an instruction that writes none");
-    // The ports after, with the reported one put back as it was, must be the
-    // ports before (compared as two words: this runs for every step).
-    static_assert(sim::kPortCount == 10, "the ports compare as 8 and 2 bytes");
-    std::uint8_t ports[sim::kPortCount];
-    std::memcpy(ports, after.puertos, sizeof ports);
-    if (r.portWritten >= 0) ports[r.portWritten] = before.puertos[r.portWritten];
-    std::uint64_t a8, b8;
-    std::uint16_t a2, b2;
-    std::memcpy(&a8, ports, 8);
-    std::memcpy(&b8, before.puertos, 8);
-    std::memcpy(&a2, ports + 8, 2);
-    std::memcpy(&b2, before.puertos + 8, 2);
-    if (a8 != b8 || a2 != b2) fuzzFail("an unreported port changed");
+    // The ports after, but for the reported one, must be the ports before
+    // (byte by byte, as in takeBefore).
+    bool portsKept = true;
+    for (int p = 0; p < sim::kPortCount; ++p)
+        portsKept = portsKept && (p == r.portWritten || after.puertos[p] == before.puertos[p]);
+    if (!portsKept) fuzzFail("an unreported port changed");
     if (r.portWritten >= 0 && after.testPort != 1) fuzzFail("a port write not marked for the port view");
 }
 
@@ -266,12 +262,20 @@ LoopRun runQuiet(const std::uint8_t* data, std::size_t size, const Mark& core, l
     result.seen.expectLen = std::strlen(result.seen.expect);
     SimulatorRun& run = freshRun(result);
     run.quiet = true;
+    // Every other input counts the cycles at each address (--coverage),
+    // in the quiet loop's counting form; they must add up to its steps.
+    run.countExecuted = size > 0 && (data[size - 1] & 1) != 0;
     sim::loadImage(run.cpu, data, size);
     sim::startRun(run);
     if (run.out.len != 0) fuzzFail("a quiet start printed something");
     result.end = sim::runQuietLoop(run, static_cast<unsigned long long>(maxSteps));
     sim::flushOutput(run.out);
     result.steps = run.steps;
+    if (run.countExecuted) {
+        unsigned long long counted = 0;
+        for (std::uint64_t n : run.executed) counted += n;
+        if (counted != run.steps) fuzzFail("the cycles counted at each address do not add up to the steps");
+    }
     machine = run.cpu;
     return result;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "run_program.h"
 
@@ -27,7 +28,7 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     // prefix filled in, and every file it names there is installed.
     const std::string docDir = prefix.file("share/doc/zorvi");
     const std::string placeholder = "@ZORVI_DOC_DIR@";
-    for (const char* page : {"zorvi.1", "zorviEnsamblador.1", "tralvo.1", "zorviDepurador.1"}) {
+    for (const char* page : {"zorvi.1", "zorviEnsamblador.1", "tralvo.1", "zorviDepurador.1", "zorviLSP.1"}) {
         SCOPED_TRACE(page);
         const std::string installed = readFile(prefix.file("share/man/man1/") + page);
         std::string expected = readFile(source + "/docs/man/" + page + ".in");
@@ -49,6 +50,7 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/instruction-set.md")), readFile(source + "/docs/instruction-set.md"));
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/state-json.md")), readFile(source + "/docs/state-json.md"));
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/debugger.md")), readFile(source + "/docs/debugger.md"));
+    EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/editors.md")), readFile(source + "/docs/editors.md"));
     const std::string example = prefix.file("share/doc/zorvi/examples/countdown.asm");
     ASSERT_TRUE(fileExists(example));
 
@@ -82,6 +84,48 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
         EXPECT_NE(debugged.out.find("\nProgram stopped: STOP at 007.\nStep 16 (005 JNZ 002): no change\n"),
                   std::string::npos)
             << debugged.out;
+    }
+
+    // The language server answers an editor's first request.
+    RunOptions session = inWork;
+    const std::string initialize = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})";
+    session.input = "Content-Length: " + std::to_string(initialize.size()) + "\r\n\r\n" + initialize;
+    const RunResult served = runProgram(bin + "zorviLSP", {}, session);
+    EXPECT_NE(served.out.find("\"name\":\"zorviLSP\""), std::string::npos) << served.out;
+}
+
+// The .deb: its description names the five programs, and they come
+// stripped of their debug information (a few megabytes installed).
+TEST(Package, DebNamesTheFiveProgramsAndIsStripped) {
+    if (runProgram("/bin/sh", {"-c", "command -v dpkg-deb"}).status != 0) GTEST_SKIP() << "no dpkg-deb";
+    auto dpkgDeb = [](std::vector<std::string> args) {
+        args.insert(args.begin(), {"-c", "exec dpkg-deb \"$@\"", "dpkg-deb"});
+        return runProgram("/bin/sh", args);
+    };
+    TempDir out;
+    const RunResult pack = runProgram(ZORVI_CPACK_COMMAND, {"-G", "DEB", "-B", out.path(), "--config",
+                                                            std::string(ZORVI_BUILD_DIR) + "/CPackConfig.cmake"});
+    ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+    const std::string debs = runProgram("/bin/sh", {"-c", "ls \"$0\"/*.deb", out.path()}).out;
+    ASSERT_FALSE(debs.empty()) << pack.out;
+    const std::string file = debs.substr(0, debs.find('\n'));
+
+    const RunResult info = dpkgDeb({"-f", file, "Description", "Installed-Size"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    for (const char* program : {"zorviEnsamblador", "zorvi ", "tralvo", "zorviCorrector", "zorviDepurador"})
+        EXPECT_TRUE(testsupport::contains(info.out, program)) << program << " in\n" << info.out;
+    const std::size_t sizeAt = info.out.find("Installed-Size: ");
+    ASSERT_NE(sizeAt, std::string::npos) << info.out;
+#ifndef ZORVI_SANITIZED_BUILD
+    EXPECT_LT(std::stoul(info.out.substr(sizeAt + 16)), 8000u) << "KiB installed";
+#endif
+
+    TempDir root;
+    ASSERT_EQ(dpkgDeb({"-x", file, root.path()}).status, 0);
+    for (const char* program : {"zorvi", "zorviEnsamblador", "tralvo", "zorviCorrector", "zorviDepurador"}) {
+        const std::string bytes = readFile(root.file("usr/bin/") + program);
+        ASSERT_GT(bytes.size(), 0u) << program;
+        EXPECT_FALSE(testsupport::contains(bytes, ".debug_info")) << program << " is not stripped";
     }
 }
 

@@ -442,6 +442,19 @@ TEST(ZorviOptions, BadValuesAreRefusedBeforeTheRun) {
         EXPECT_EQ(r.status, 255);
         EXPECT_FALSE(testsupport::fileExists(state));
     }
+    // With the state on standard output the ERROR line goes to standard
+    // error, so that standard output holds nothing but a JSON state.
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--state", "-", "--port", "10=1"}, {"--port", "10=1", "--state=-"}}) {
+        const RunResult r = zorvi(kCountdown, options);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "ERROR --port: '10=1' is not P=V with a port P from 0 to 9 and V from 0 to 255\n");
+        EXPECT_EQ(r.status, 255);
+    }
+    const RunResult unreadable = zorvi(fixturePath("simulator/no-such-image.bin"), {"--state", "-"});
+    EXPECT_EQ(unreadable.out, "");
+    EXPECT_TRUE(testsupport::endsWith(unreadable.err, "ERROR abriendo fichero  \n")) << unreadable.err;
+    EXPECT_EQ(unreadable.status, 255);
 }
 
 // Without the new options nothing changes: a word that looks like a long

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "zorvi/assembler.h"
 #include "zorvi/exit_status.h"
@@ -20,10 +22,32 @@ namespace as = zorvi::assembler;
 
 constexpr std::size_t kSourceCapacity = 1u << 20;
 char source[kSourceCapacity];
+// The longest source assembled: the assembler's result and its diagnostics
+// take a few hundred bytes a line, so a source of a million empty lines
+// (which fits the buffer) would take far more memory than a page should.
+// No program comes near it: the machine holds 256 bytes of code.
+constexpr std::size_t kMaxSourceLines = 200000;
 
 as::AssembleResult result;  // its diagnostics are the page's list: every error and warning
 int lineOfAddress[256] = {};
 const as::Diagnostic* selected = nullptr;
+
+std::string tooLong(std::size_t n) {
+    return "the source is " + std::to_string(n) + " bytes long, and the page assembles at most " +
+           std::to_string(kSourceCapacity) + " bytes";
+}
+
+// Empty when the source has at most kMaxSourceLines lines (the last one
+// with or without its line end).
+std::string tooManyLines(std::string_view text) {
+    std::size_t lines = !text.empty() && text.back() != '\n' ? 1 : 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos && lines <= kMaxSourceLines;
+         at = text.find('\n', at + 1))
+        ++lines;
+    if (lines <= kMaxSourceLines) return {};
+    return "the source has more than " + std::to_string(kMaxSourceLines) + " lines, and the page assembles at most " +
+           std::to_string(kMaxSourceLines);
+}
 
 }  // namespace
 
@@ -36,7 +60,17 @@ EMSCRIPTEN_KEEPALIVE int zw_source_capacity() { return static_cast<int>(kSourceC
 // good assembly, else the assembler's status; the console text is in the
 // text buffer.
 EMSCRIPTEN_KEEPALIVE int zw_assemble(int length) {
-    const std::size_t n = length < 0 ? 0 : (static_cast<std::size_t>(length) > kSourceCapacity ? kSourceCapacity : static_cast<std::size_t>(length));
+    const std::size_t n = length < 0 ? 0 : static_cast<std::size_t>(length);
+    const std::string refusal = n > kSourceCapacity ? tooLong(n) : tooManyLines(std::string_view(source, n));
+    if (!refusal.empty()) {
+        result = as::AssembleResult{};
+        result.status = zorvi::exit_status::kFailure;
+        result.diagnostics.push_back(as::Diagnostic{as::Severity::kError, 1, 1, refusal});
+        std::memset(lineOfAddress, 0, sizeof lineOfAddress);
+        selected = nullptr;
+        zorviWebSetText(refusal.data(), refusal.size());
+        return result.status;
+    }
     as::AssembleOptions options;
     options.fileIn = "program.asm";
     result = as::assemble(std::string_view(source, n), options);

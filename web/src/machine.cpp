@@ -14,12 +14,20 @@
 //
 // Nothing here allocates while the machine runs: the trace, the keyframes
 // and the breakpoints are fixed-size static arrays.
+//
+// With the trace off the machine runs in a loop of its own (runUntraced):
+// the registers in locals for the length of a stretch between two
+// keyframes, each code's instruction compiled into its own case, and the
+// checks that a run may not need (breakpoints, the step-over target) left
+// out of the loop when it does not need them. It ends where the step loop
+// would end, with the same machine.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "cycle_step.h"
 #include "zorvi/disassembler.h"
 #include "zorvi/simulator.h"
 
@@ -39,8 +47,10 @@ enum RunEnd : int {
     kEnded = 6,          // the machine had already stopped; nothing ran
 };
 
-constexpr std::int64_t kKeyframeEvery = 64;
-constexpr int kKeyframeCount = 512;  // about 32,000 steps back, at least 10,000 even with many forced ones
+constexpr std::int64_t kKeyframeEvery = 1024;
+// Replaying at most 1,023 steps costs little (under 0.1 ms with the trace),
+// and a copy of the machine every 1,024 steps costs the untraced loop little.
+constexpr int kKeyframeCount = 512;  // about 500,000 steps back, at least 10,000 even with many forced ones
 
 struct Conditions {
     bool traceOn = true;
@@ -151,6 +161,9 @@ void armInputs(zorvi::PortInputs& inputs, const Conditions& c) {
 // The two codes that read a port: IN (R1),R0 and IN N.
 constexpr std::uint8_t kCodeInR1 = 174;
 constexpr std::uint8_t kCodeInN = 205;
+// The two that pause: NOP (1 ms) and WAIT n (n ms).
+constexpr std::uint8_t kCodeNop = 169;
+constexpr std::uint8_t kCodeWait = 220;
 
 void rearmAfterIn(const sim::StepResult& r, zorvi::PortInputs& inputs, const Conditions& c) {
     if (r.code == kCodeInR1 || r.code == kCodeInN) armInputs(inputs, c);
@@ -237,6 +250,139 @@ void restart() {
     saveKeyframe();
 }
 
+
+// The machine as cycle::executeCode sees it, held in locals while
+// runUntraced runs (nothing aliases them, unlike the fields of a
+// ProcessorState beside the memory that every store may hit). The ports
+// stay in the machine.
+struct UntracedView {
+    std::uint8_t R[4];
+    std::uint8_t* M;
+    std::uint8_t pc, sp, rs, rsi, ri, re;
+    std::int32_t tmpC;
+    ProcessorState* cpu;
+    zorvi::PortInputs* inputs;
+    int pauseMs;
+
+    ZORVI_INLINE std::uint8_t in(std::uint8_t port) {
+        sim::cycle::feedInput(*cpu, inputs, port);
+        return zorvi::exeIN(*cpu, port);
+    }
+    ZORVI_INLINE void out(std::uint8_t port, std::uint8_t value) { zorvi::exeOUT(*cpu, port, value); }
+    ZORVI_INLINE void pause(int ms) { pauseMs = ms; }
+};
+
+UntracedView loadView(ProcessorState& cpu) {
+    return UntracedView{{cpu.REG[0], cpu.REG[1], cpu.REG[2], cpu.REG[3]},
+                        cpu.memoria, cpu.xPC, cpu.xSP, cpu.xRS, cpu.xRSI, cpu.xRI, cpu.xRE, cpu.tmpC,
+                        &cpu, &m.inputs, 0};
+}
+
+void storeView(const UntracedView& v, ProcessorState& cpu) {
+    for (int r = 0; r < 4; ++r) cpu.REG[r] = v.R[r];
+    cpu.xPC = v.pc;
+    cpu.xSP = v.sp;
+    cpu.xRS = v.rs;
+    cpu.xRSI = v.rsi;
+    cpu.xRI = v.ri;
+    cpu.xRE = v.re;
+    cpu.tmpC = v.tmpC;
+}
+
+bool anyBreakpoint() {
+    for (std::uint8_t b : m.breakpoints)
+        if (b != 0) return true;
+    return false;
+}
+
+// zw_run with the trace off: the same steps, ends and keyframes as the
+// traced loop in zw_run, without a trace.
+template <bool kBreakpoints, bool kStepOver>
+int runUntraced(int budget, int fromBreakpoint) {
+    ProcessorState& cpu = m.cpu;
+    std::uint8_t* const M = cpu.memoria;
+    const std::uint8_t* const breakpoints = m.breakpoints;
+    const int stopAtPc = m.stopAtPc;
+    const int stopAtSp = m.stopAtSp;
+    const std::int64_t start = m.steps;
+    UntracedView v = loadView(cpu);
+    std::uint8_t op = cpu.op;
+    std::uint8_t op2 = cpu.op2;
+    int result = kBudget;
+    int i = 0;  // steps run by this call; the machine is at step start + i
+    while (i < budget) {
+        const std::int64_t intoStretch = (start + i) & (kKeyframeEvery - 1);
+        if (intoStretch == 0) {
+            storeView(v, cpu);
+            cpu.op = op;
+            cpu.op2 = op2;
+            m.steps = start + i;
+            saveKeyframe();
+        }
+        // The steps up to the next keyframe, or to the end of the budget.
+        const std::int64_t toKeyframe = kKeyframeEvery - intoStretch;
+        const int stretchEnd = budget - i < toKeyframe ? budget : i + static_cast<int>(toKeyframe);
+        for (; i < stretchEnd; ++i) {
+            if (kBreakpoints && breakpoints[v.pc] != 0 && (i > 0 || fromBreakpoint == 0)) {
+                result = kBreakpoint;
+                goto done;
+            }
+            // op := the code; STOP ends the run with PC on it; any other
+            // code moves PC past its bytes (a two-byte code past its
+            // operand, which goes to op2) and runs, or ends the run when it
+            // is no instruction.
+            switch (M[v.pc]) {
+#define ZORVI_UNTRACED_CASE(c)                                                               \
+    case c: {                                                                                \
+        op = c;                                                                              \
+        if constexpr (c == zorvi::kCodeStop) {                                               \
+            ++i;                                                                             \
+            result = m.ended = kStop;                                                        \
+            goto done;                                                                       \
+        } else {                                                                             \
+            std::uint8_t n = 0;                                                              \
+            if constexpr (c >= zorvi::kFirstTwoByteCode) {                                   \
+                op2 = n = M[static_cast<std::uint8_t>(v.pc + 1)];                            \
+                v.pc = static_cast<std::uint8_t>(v.pc + 2);                                  \
+            } else {                                                                         \
+                v.pc = static_cast<std::uint8_t>(v.pc + 1);                                  \
+            }                                                                                \
+            if (!sim::cycle::executeCode<c>(v, n)) {                                         \
+                ++i;                                                                         \
+                result = m.ended = kUnimplemented;                                           \
+                goto done;                                                                   \
+            }                                                                                \
+            if constexpr (c == kCodeInR1 || c == kCodeInN) armInputs(m.inputs, m.conditions); \
+            if constexpr (c == kCodeNop || c == kCodeWait) {                                 \
+                if (v.pauseMs > 0) {                                                         \
+                    ++i;                                                                     \
+                    m.lastPause = v.pauseMs;                                                 \
+                    v.pauseMs = 0;                                                           \
+                    result = kPause;                                                         \
+                    goto done;                                                               \
+                }                                                                            \
+            }                                                                                \
+        }                                                                                    \
+        break;                                                                               \
+    }
+                ZORVI_EACH_CODE(ZORVI_UNTRACED_CASE)
+#undef ZORVI_UNTRACED_CASE
+            }
+            if (kStepOver && v.pc == stopAtPc && v.sp == stopAtSp) {
+                ++i;
+                result = kReached;
+                goto done;
+            }
+        }
+    }
+done:
+    storeView(v, cpu);
+    cpu.op = op;
+    cpu.op2 = op2;
+    m.steps = start + i;
+    return result;
+}
+
 }  // namespace
 
 // The text buffer, for the page's assembler too.
@@ -262,6 +408,13 @@ EMSCRIPTEN_KEEPALIVE int zw_run(int budget, int fromBreakpoint) {
     if (m.ended != 0) return kEnded;
     const bool traceOn = m.conditions.traceOn;
     const bool stepOver = m.stopAtPc >= 0;
+    if (!traceOn) {
+        const bool breakpoints = anyBreakpoint();
+        if (breakpoints) return stepOver ? runUntraced<true, true>(budget, fromBreakpoint)
+                                         : runUntraced<true, false>(budget, fromBreakpoint);
+        return stepOver ? runUntraced<false, true>(budget, fromBreakpoint)
+                        : runUntraced<false, false>(budget, fromBreakpoint);
+    }
     for (int i = 0; i < budget; ++i) {
         if (m.breakpoints[m.cpu.xPC] != 0 && (i > 0 || fromBreakpoint == 0)) return kBreakpoint;
         if ((m.steps & (kKeyframeEvery - 1)) == 0) saveKeyframe();
@@ -366,6 +519,15 @@ EMSCRIPTEN_KEEPALIVE void zw_set_input(int port, int connected, int value) {
                                                                   : (m.conditions.connected & ~bit));
     m.conditions.inputValue[port] = static_cast<std::uint8_t>(value);
     armInputs(m.inputs, m.conditions);
+    saveKeyframe();
+}
+
+// Memory cell `address` set to `value` by the page while the machine is
+// paused; the keyframe taken here makes step back and the replays start
+// from the edited memory.
+EMSCRIPTEN_KEEPALIVE void zw_set_memory(int address, int value) {
+    if (address < 0 || address >= static_cast<int>(zorvi::kMemorySize)) return;
+    m.cpu.memoria[address] = static_cast<std::uint8_t>(value);
     saveKeyframe();
 }
 
