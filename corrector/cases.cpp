@@ -525,7 +525,8 @@ Generator readGenerator(const toml::node& node, const Exercise& exercise) {
             GeneratedInputs in;
             const toml::table& spec = asTable(value, where);
             onlyKeys(spec, {"count", "values"}, where);
-            if (const toml::node* n = spec.get("count")) in.count = rangeValue(*n, where + ".count", 0, 4096);
+            // As many values as a case's report can repeat in a command.
+            if (const toml::node* n = spec.get("count")) in.count = rangeValue(*n, where + ".count", 0, 256);
             if (const toml::node* n = spec.get("values")) in.values = rangeValue(*n, where + ".values", 0, 255);
             g.inputs[port] = in;
         }

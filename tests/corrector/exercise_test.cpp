@@ -155,6 +155,8 @@ TEST(CourseKeys, EachFaultIsReportedAtItsPlace) {
         {"[[generate]]\nname = \"g\"\ncompare = [\"writes\"]\nmemory = { R1 = { size = 3 } }\n", 6, 19,
          "unknown key \"size\" in memory.R1"},
         {"[[generate]]\nname = \"g\"\n", 3, 1, "needs compare"},
+        {"[[generate]]\nname = \"g\"\ncompare = [\"writes\"]\ninputs = { 3 = { count = [1, 300] } }\n", 6, 26,
+         "inputs.3.count must lie from 0 to 256"},
         {"[[generate]]\nname = \"g\"\ncompare = [\"writes\"]\nseeds = 3\n", 6, 1, "unknown key \"seeds\" in [[generate]]"},
         {"[[generate]]\ncompare = [\"writes\"]\n", 3, 1, "a [[generate]] needs a name"},
     };

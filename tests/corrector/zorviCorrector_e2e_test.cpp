@@ -238,7 +238,7 @@ TEST(ZorviCorrector, HelpAndVersion) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
         for (const char* part : {"Usage: zorviCorrector CASES.toml SUBMISSION...", "--junit FILE", "--results FILE",
-                                 "--csv FILE", "-j N", "Exit status: 0", "Manual: man zorviCorrector\n"})
+                                 "--csv FILE", "-j N", "--seed N", "Exit status: 0", "Manual: man zorviCorrector\n"})
             EXPECT_TRUE(contains(help.out, part)) << part;
     }
     const RunResult version = grade(dir, {"--version"});
