@@ -90,6 +90,11 @@ TEST(ExerciseOpen, RefusesWhatIsNoExerciseWithAMessage) {
         {"#src=IG5vcAo", "the link does not hold an exercise (no exercise=)"},
         {"[[case]]\nname = \"\xFF\"\n", "the exercise is not UTF-8 text"},
         {"", "cases.toml"},
+        // A check that could keep the page busy for minutes.
+        {"[exercise]\nmax_steps = 30000000\n[[case]]\nname = \"a\"\n[[case]]\nname = \"b\"\n",
+         "the exercise's cases may run more than 50000000 steps in all"},
+        {"[[case]]\nname = \"a\"\nmax_steps = 9223372036854775807\n[[case]]\nname = \"b\"\nmax_steps = 2\n",
+         "the exercise's cases may run more than 50000000 steps in all"},
     };
     for (const auto& c : cases) {
         const auto opened = openExercise(c.text);

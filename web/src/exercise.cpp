@@ -99,6 +99,17 @@ OpenedExercise openExercise(std::string_view text) {
     if (!copy.ok) return failed("the exercise has no case that students may see");
     if (const cr::CasesError e = cr::prepareExercise(copy.exercise, std::nullopt, false, std::nullopt); !e.message.empty())
         return failed(casesError(e));
+    std::uint64_t steps = 0;
+    for (const cr::Case& c : copy.exercise.cases) {
+        if (c.maxSteps > kMaxCheckSteps - steps) {
+            steps = kMaxCheckSteps + 1;
+            break;
+        }
+        steps += c.maxSteps;
+    }
+    if (steps > kMaxCheckSteps)
+        return failed("the exercise's cases may run more than " + std::to_string(kMaxCheckSteps) +
+                      " steps in all (their max_steps added up), more than the page runs for a check");
     o.exercise = std::move(copy.exercise);
     if (o.name.empty()) o.name = o.exercise.name;
     o.ok = true;
