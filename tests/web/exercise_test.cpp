@@ -170,6 +170,22 @@ TEST(ExerciseCheck, AProgramThatDoesNotAssembleScoresNothingWithItsDiagnostics) 
     EXPECT_TRUE(good["cases"][0]["passed"].get<bool>());
 }
 
+TEST(StatementSection, TakesTheStatementOfAReadmeAndNothingElse) {
+    const struct {
+        const char* readme;
+        const char* statement;
+    } cases[] = {
+        {"# Exercise: X\n\nFor teachers.\n\n## Statement\n\nWrite it.\n\n- R1: the table\n\n## Files\n\n- solution.asm\n",
+         "Write it.\n\n- R1: the table\n"},
+        {"## Statement\r\nWrite it.\r\n### Hint\r\nUse CMP.\r\n# Teachers\r\nsolution.asm\r\n", "Write it.\r\n### Hint\r\nUse CMP.\n"},
+        {"## Statement\nTo the end.", "To the end.\n"},
+        {"# Exercise\n\nNo statement heading.\n", ""},
+        {"## Statement\n\n## Files\n", ""},
+        {"## Statements\nnot this one\n", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zorvi::web::statementSection(c.readme), c.statement) << c.readme;
+}
+
 TEST(StudentsBundle, TakesTheReferenceValuesAndLeavesOutHiddenAndGeneratedCases) {
     const std::string cases = readFile(kMaxTable + "cases.toml");
     const std::string reference = readFile(kMaxTable + "solution.asm");

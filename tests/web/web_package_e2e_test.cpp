@@ -74,6 +74,17 @@ TEST(PackageWeb, WritesOnePageWithTheVisibleCasesOnly) {
     EXPECT_EQ(check["score"], check["max_score"]);
 }
 
+TEST(PackageWeb, TakesTheStatementFromTheReadmeWithoutTheTeachersPart) {
+    TempDir dir;
+    writePage(dir);
+    const RunResult r = package(dir, {kMaxTable, "-o", "page.html", "--page", "index.html"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string statement = embedded(readFile(dir.file("page.html")))["statement"];
+    EXPECT_EQ(statement.rfind("Write a ZORVI program that finds the largest byte of a table.", 0), 0u) << statement;
+    for (const char* teachers : {"solution.asm", "## Files", "hidden", "zorviCorrector"})
+        EXPECT_FALSE(contains(statement, teachers)) << teachers;
+}
+
 TEST(PackageWeb, RefusesWhatWouldGoWrongWithAMessage) {
     TempDir dir;
     writePage(dir);

@@ -200,6 +200,31 @@ PackedExercise studentsBundle(std::string_view casesText, std::string_view cases
     return p;
 }
 
+std::string statementSection(std::string_view readme) {
+    std::size_t at = 0;
+    std::size_t begin = std::string_view::npos;
+    std::size_t end = readme.size();
+    while (at < readme.size()) {
+        std::size_t next = readme.find('\n', at);
+        if (next == std::string_view::npos) next = readme.size();
+        std::string_view line = readme.substr(at, next - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const bool heading = line.rfind("# ", 0) == 0 || line.rfind("## ", 0) == 0;
+        if (begin == std::string_view::npos) {
+            if (line == "## Statement") begin = next + 1;
+        } else if (heading) {
+            end = at;
+            break;
+        }
+        at = next + 1;
+    }
+    if (begin == std::string_view::npos || begin >= readme.size()) return "";
+    std::string_view body = readme.substr(begin, end - begin);
+    while (!body.empty() && (body.front() == '\n' || body.front() == '\r')) body.remove_prefix(1);
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' ')) body.remove_suffix(1);
+    return std::string(body) + (body.empty() ? "" : "\n");
+}
+
 std::string errorJson(std::string_view error, bool forCheck) {
     ordered_json j;
     j["ok"] = false;

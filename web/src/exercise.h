@@ -63,6 +63,12 @@ struct PackedExercise {
 PackedExercise studentsBundle(std::string_view casesText, std::string_view casesName,
                               std::optional<std::string_view> reference, bool referenceIsImage, std::string_view statement);
 
+// The "## Statement" section of an exercise's README (its text up to the
+// next heading of that level or above, without the heading itself), so
+// that the rest of it, which is the teacher's (the files, the solution, how
+// to grade), stays out of a page; "" when it has none.
+std::string statementSection(std::string_view readme);
+
 // `answer` when `opened` failed: {"ok": false, "error": ..., the rest empty}.
 std::string errorJson(std::string_view error, bool forCheck);
 
