@@ -107,7 +107,7 @@ bench-diagnostics:
 # server), from the cores built to WebAssembly with Debian's emscripten,
 # whose optimiser needs Debian's node modules (acorn) on NODE_PATH.
 WEB_NODE_PATH ?= /usr/share/nodejs
-web:
+web: web/node_modules/.package-lock.json
 	scripts/install-deps.sh web
 	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S web -B build/web-cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DZORVI_WEB_OUT=$(CURDIR)/build/web > /dev/null
@@ -115,9 +115,14 @@ web:
 
 # The page's tests in headless Chromium, against the native programs.
 web/node_modules/.package-lock.json: web/package-lock.json
+	scripts/install-deps.sh web
 	cd web && npm ci --no-audit --no-fund
+# The frame-time tests run alone, after the others, so that no other test
+# competes with them for the processor.
+WEB_TIMED_TESTS = web/test/responsive.test.js
 web-test: web build web/node_modules/.package-lock.json
-	ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node --test web/test/*.test.js
+	ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node --test $(filter-out $(WEB_TIMED_TESTS),$(wildcard web/test/*.test.js))
+	ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node --test $(WEB_TIMED_TESTS)
 
 # Machine speed in headless Chromium beside the native simulator's.
 web-bench: web build web/node_modules/.package-lock.json

@@ -71,6 +71,9 @@ const std::vector<Example> kExamples = {
     {"fibonacci", {{233, 233, 213, 233}, 19, 255, 0, 0, 1, {13, 233, 0}}},
     // 40, 10, 30, 20 sorted; the last pass swapped nothing, so CMP 0 sets Z.
     {"sort", {{10, 20, 30, 40}, 49, 255, 0, 1, 0, {0, 0, 0}}},
+    // Ten digits and the point, six bytes each for the digits: STOP at 64;
+    // the point alone (128) left on port 0; MOV, OUT and WAIT set no flag.
+    {"seven_segment", {{128, 0, 0, 0}, 64, 255, 0, 0, 0, {128, 0, 0}}},
 };
 
 std::string examplePath(const std::string& name) { return std::string(ZORVI_EXAMPLES_DIR) + "/" + name + ".asm"; }

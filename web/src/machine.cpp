@@ -522,6 +522,15 @@ EMSCRIPTEN_KEEPALIVE void zw_set_input(int port, int connected, int value) {
     saveKeyframe();
 }
 
+// Memory cell `address` set to `value` by the page while the machine is
+// paused; the keyframe taken here makes step back and the replays start
+// from the edited memory.
+EMSCRIPTEN_KEEPALIVE void zw_set_memory(int address, int value) {
+    if (address < 0 || address >= static_cast<int>(zorvi::kMemorySize)) return;
+    m.cpu.memoria[address] = static_cast<std::uint8_t>(value);
+    saveKeyframe();
+}
+
 // The kept part of the trace: its bytes, their count, and the absolute
 // offset of the first one (non-zero once the oldest part was dropped).
 EMSCRIPTEN_KEEPALIVE const char* zw_trace_data() { return m.trace; }

@@ -49,7 +49,7 @@ test('Step runs one instruction, highlights what it changed and the line of the 
   assert.match(trace, /OP=208\tPC=006\t MOV 2,R0\n/);
   // An edit after Assemble: the line map no longer holds, and the page says so.
   assert.equal(await page.isHidden('#source-edited'), true);
-  await page.$eval('#editor', (el) => { el.focus(); el.setSelectionRange(0, 0); });
+  await h.setCursor(page, 1);
   await page.keyboard.type('/ a new first line\n');
   assert.equal(await page.isVisible('#source-edited'), true);
   assert.equal(await page.locator('#gutter .ln.current').count(), 0);
@@ -184,7 +184,7 @@ test('Save .asm and Load give back the program; Save .bin and Load give back the
 
   const other = await h.openPage(browser);
   await h.loadFile(other, 'again.asm', asm.bytes);
-  await other.waitForFunction((s) => document.getElementById('editor').value === s, source);
+  await other.waitForFunction((s) => window.zorviPage && window.zorviPage.source() === s, source);
   await h.waitState(other, 'idle');
   const again = await h.downloadOf(other, () => other.click('#save-bin'));
   assert.ok(again.bytes.equals(bin.bytes));
@@ -207,7 +207,7 @@ test('a link carries the program: #src= and base64url of its UTF-8, with or with
   assert.ok(link.endsWith(`index.html#src=${encoded}`), link);
   for (const hash of [`#src=${encoded}`, `#src=${Buffer.from(source, 'utf8').toString('base64').replace(/\+/g, '-').replace(/\//g, '_')}`]) {
     const opened = await h.openPage(browser, hash);
-    assert.equal(await opened.inputValue('#editor'), source);
+    assert.equal(await h.sourceText(opened), source);
     await h.waitState(opened, 'idle');
   }
   const bad = await h.openPage(browser, '#src=*not*base64*');
@@ -271,11 +271,7 @@ test('keyboard shortcuts drive the page', async () => {
   assert.equal(await h.number(page, 'steps'), 1);
   await page.keyboard.press('Alt+B');
   assert.equal(await h.number(page, 'steps'), 0);
-  await page.$eval('#editor', (el) => {
-    const at = el.value.indexOf('        out 1');
-    el.focus();
-    el.setSelectionRange(at, at);
-  });
+  await h.setCursor(page, CALLER.split('\n').indexOf('        out 1') + 1);
   await page.keyboard.press('Alt+G');                // breakpoint on the cursor's line
   assert.match(await page.getAttribute('#line-11', 'class'), /breakpoint/);
   await page.keyboard.press('Alt+Comma');

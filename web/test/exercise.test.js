@@ -106,10 +106,10 @@ test('in the packaged page, Check shows each visible case\'s verdict', async (t)
     }
     await h.setSource(tab, fs.readFileSync(path.join(EXERCISE, 'wrong_reads_twice.asm'), 'utf8'));
     await tab.click('#check');
-    await tab.waitForSelector('#exercise-results li');
-    const verdicts = await tab.$$eval('#exercise-results li', (items) => items.map((li) => li.dataset.passed));
+    await tab.waitForSelector('#check-results li');
+    const verdicts = await tab.$$eval('#check-results li', (items) => items.map((li) => li.dataset.verdict));
     assert.equal(verdicts.length, 2);
-    assert.ok(verdicts.includes('false'));
+    assert.ok(verdicts.includes('fail'));
   } finally {
     await browser.close();
   }

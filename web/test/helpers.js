@@ -64,10 +64,12 @@ async function readMachine(page) {
   });
 }
 
-// The trace pane, once it has caught up (it is redrawn at the next frame).
+// What the trace pane holds, once it has caught up (it is redrawn at the
+// next frame; it draws only the lines in view, and the page reads out the
+// whole of what it holds).
 async function traceText(page) {
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  return page.$eval('#trace', (el) => el.textContent);
+  return page.evaluate(() => window.zorviPage.traceText());
 }
 
 // Clicks a button `count` times in one go.
@@ -78,8 +80,18 @@ async function clickTimes(page, id, count) {
   }, [id, count]);
 }
 
+// The editor's whole text replaced, as one edit (undo takes it back).
 async function setSource(page, text) {
-  await page.fill('#editor', text);
+  await page.evaluate((text) => window.zorviPage.setSource(text), text);
+}
+
+async function sourceText(page) {
+  return page.evaluate(() => window.zorviPage.source());
+}
+
+// The editor focused with its cursor at line `line`, column `column`.
+async function setCursor(page, line, column = 1) {
+  await page.evaluate(([line, column]) => window.zorviPage.setCursor(line, column), [line, column]);
 }
 
 async function assemble(page, text) {
@@ -176,7 +188,7 @@ async function loadFile(page, name, bytes) {
 }
 
 module.exports = {
-  ROOT, PAGE, ARTIFACTS, EXAMPLES, launch, openPage, value, number, machineState, readMachine, traceText, clickTimes, setSource, assemble,
+  ROOT, PAGE, ARTIFACTS, EXAMPLES, launch, openPage, value, number, machineState, readMachine, traceText, clickTimes, setSource, sourceText, setCursor, assemble,
   setSpeed, waitState, runToEnd, nativeAssemble, nativeRun, nativeDisassemble, finalStateOfTrace, exampleNames,
   downloadOf, loadFile, tempDir,
 };
