@@ -59,17 +59,22 @@ int packageWeb(int argc, char** args) {
         reference = std::move(text);
         inputs.push_back(path);
     }
-    // The statement: --statement, else statement.md, else README.md of the
-    // exercise folder, else none.
+    // The statement: --statement, else statement.md of the exercise
+    // folder, else the "## Statement" section of its README.md (the rest of
+    // a README is the teacher's), else none.
     std::string statement;
-    if (statementFile.empty())
-        for (const char* name : {"statement.md", "README.md"})
-            if (fs::path candidate = exerciseDir / name; fs::exists(candidate)) {
-                statementFile = candidate.string();
-                break;
-            }
+    bool fromReadme = false;
+    if (statementFile.empty()) {
+        if (fs::exists(exerciseDir / "statement.md")) {
+            statementFile = (exerciseDir / "statement.md").string();
+        } else if (fs::exists(exerciseDir / "README.md")) {
+            statementFile = (exerciseDir / "README.md").string();
+            fromReadme = true;
+        }
+    }
     if (!statementFile.empty()) {
         if (!readPackageInput(statementFile, statement, error)) return fail("cannot read the statement " + statementFile + ": " + error);
+        if (fromReadme) statement = zorvi::web::statementSection(statement);
         inputs.push_back(statementFile);
     }
 

@@ -90,6 +90,11 @@ TEST(ExerciseOpen, RefusesWhatIsNoExerciseWithAMessage) {
         {"#src=IG5vcAo", "the link does not hold an exercise (no exercise=)"},
         {"[[case]]\nname = \"\xFF\"\n", "the exercise is not UTF-8 text"},
         {"", "cases.toml"},
+        // A check that could keep the page busy for minutes.
+        {"[exercise]\nmax_steps = 30000000\n[[case]]\nname = \"a\"\n[[case]]\nname = \"b\"\n",
+         "the exercise's cases may run more than 50000000 steps in all"},
+        {"[[case]]\nname = \"a\"\nmax_steps = 9223372036854775807\n[[case]]\nname = \"b\"\nmax_steps = 2\n",
+         "the exercise's cases may run more than 50000000 steps in all"},
     };
     for (const auto& c : cases) {
         const auto opened = openExercise(c.text);
@@ -163,6 +168,22 @@ TEST(ExerciseCheck, AProgramThatDoesNotAssembleScoresNothingWithItsDiagnostics) 
     const json good = json::parse(zorvi::web::checkJson(opened.exercise, " mov 7,r0\n stop\n end\n"));
     EXPECT_EQ(good["score"], 2);
     EXPECT_TRUE(good["cases"][0]["passed"].get<bool>());
+}
+
+TEST(StatementSection, TakesTheStatementOfAReadmeAndNothingElse) {
+    const struct {
+        const char* readme;
+        const char* statement;
+    } cases[] = {
+        {"# Exercise: X\n\nFor teachers.\n\n## Statement\n\nWrite it.\n\n- R1: the table\n\n## Files\n\n- solution.asm\n",
+         "Write it.\n\n- R1: the table\n"},
+        {"## Statement\r\nWrite it.\r\n### Hint\r\nUse CMP.\r\n# Teachers\r\nsolution.asm\r\n", "Write it.\r\n### Hint\r\nUse CMP.\n"},
+        {"## Statement\nTo the end.", "To the end.\n"},
+        {"# Exercise\n\nNo statement heading.\n", ""},
+        {"## Statement\n\n## Files\n", ""},
+        {"## Statements\nnot this one\n", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zorvi::web::statementSection(c.readme), c.statement) << c.readme;
 }
 
 TEST(StudentsBundle, TakesTheReferenceValuesAndLeavesOutHiddenAndGeneratedCases) {

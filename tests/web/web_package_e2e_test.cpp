@@ -1,6 +1,7 @@
 // zorviCorrector package web: the page with the students' copy of an
 // exercise inside, and never its hidden cases, generated cases or reference.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -72,6 +73,26 @@ TEST(PackageWeb, WritesOnePageWithTheVisibleCasesOnly) {
     ASSERT_TRUE(opened.ok) << opened.error;
     const auto check = nlohmann::json::parse(zorvi::web::checkJson(opened.exercise, solution));
     EXPECT_EQ(check["score"], check["max_score"]);
+}
+
+TEST(PackageWeb, TakesStatementMdElseTheStatementOfTheReadmeWithoutTheTeachersPart) {
+    TempDir dir;
+    writePage(dir);
+    // The exercise's own statement.md.
+    RunResult r = package(dir, {kMaxTable, "-o", "page.html", "--page", "index.html"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(embedded(readFile(dir.file("page.html")))["statement"], readFile(kMaxTable + "statement.md"));
+
+    // Without one, the Statement section of its README.md.
+    ASSERT_EQ(::mkdir(dir.file("ex").c_str(), 0755), 0);
+    for (const char* name : {"cases.toml", "solution.asm", "README.md"})
+        writeFile(dir.file(std::string("ex/") + name), readFile(kMaxTable + name));
+    r = package(dir, {"ex", "-o", "page2.html", "--page", "index.html"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string statement = embedded(readFile(dir.file("page2.html")))["statement"];
+    EXPECT_EQ(statement.rfind("Write a ZORVI program that finds the largest byte of a table.", 0), 0u) << statement;
+    for (const char* teachers : {"solution.asm", "## Files", "hidden", "zorviCorrector"})
+        EXPECT_FALSE(contains(statement, teachers)) << teachers;
 }
 
 TEST(PackageWeb, RefusesWhatWouldGoWrongWithAMessage) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "zorvi/assembler.h"
 #include "zorvi/exit_status.h"
@@ -65,7 +66,12 @@ EMSCRIPTEN_KEEPALIVE int zw_assemble(int length) {
     if (!refusal.empty()) {
         result = as::AssembleResult{};
         result.status = zorvi::exit_status::kFailure;
-        result.diagnostics.push_back(as::Diagnostic{as::Severity::kError, 1, 1, refusal});
+        as::Diagnostic refused;
+        refused.severity = as::Severity::kError;
+        refused.line = 1;
+        refused.column = 1;
+        refused.message = refusal;
+        result.diagnostics.push_back(std::move(refused));
         std::memset(lineOfAddress, 0, sizeof lineOfAddress);
         selected = nullptr;
         zorviWebSetText(refusal.data(), refusal.size());

@@ -99,6 +99,17 @@ OpenedExercise openExercise(std::string_view text) {
     if (!copy.ok) return failed("the exercise has no case that students may see");
     if (const cr::CasesError e = cr::prepareExercise(copy.exercise, std::nullopt, false, std::nullopt); !e.message.empty())
         return failed(casesError(e));
+    std::uint64_t steps = 0;
+    for (const cr::Case& c : copy.exercise.cases) {
+        if (c.maxSteps > kMaxCheckSteps - steps) {
+            steps = kMaxCheckSteps + 1;
+            break;
+        }
+        steps += c.maxSteps;
+    }
+    if (steps > kMaxCheckSteps)
+        return failed("the exercise's cases may run more than " + std::to_string(kMaxCheckSteps) +
+                      " steps in all (their max_steps added up), more than the page runs for a check");
     o.exercise = std::move(copy.exercise);
     if (o.name.empty()) o.name = o.exercise.name;
     o.ok = true;
@@ -187,6 +198,31 @@ PackedExercise studentsBundle(std::string_view casesText, std::string_view cases
     p.bundle = bundleJson(read.exercise.name, statement, copy);
     p.ok = true;
     return p;
+}
+
+std::string statementSection(std::string_view readme) {
+    std::size_t at = 0;
+    std::size_t begin = std::string_view::npos;
+    std::size_t end = readme.size();
+    while (at < readme.size()) {
+        std::size_t next = readme.find('\n', at);
+        if (next == std::string_view::npos) next = readme.size();
+        std::string_view line = readme.substr(at, next - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const bool heading = line.rfind("# ", 0) == 0 || line.rfind("## ", 0) == 0;
+        if (begin == std::string_view::npos) {
+            if (line == "## Statement") begin = next + 1;
+        } else if (heading) {
+            end = at;
+            break;
+        }
+        at = next + 1;
+    }
+    if (begin == std::string_view::npos || begin >= readme.size()) return "";
+    std::string_view body = readme.substr(begin, end - begin);
+    while (!body.empty() && (body.front() == '\n' || body.front() == '\r')) body.remove_prefix(1);
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' ')) body.remove_suffix(1);
+    return std::string(body) + (body.empty() ? "" : "\n");
 }
 
 std::string errorJson(std::string_view error, bool forCheck) {

@@ -4,6 +4,7 @@
 // out. Built into the page's module and natively (tests, fuzz target).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,13 +22,19 @@ struct OpenedExercise {
     corrector::Exercise exercise;  // read from `cases`, ready to grade
 };
 
+// The most steps the cases of an exercise opened in the page may run in
+// all (their max_steps added up): a check runs in the page's own thread,
+// and this bounds it to about a second however hostile the exercise.
+inline constexpr std::uint64_t kMaxCheckSteps = 50000000;
+
 // `text` is one of: a bundle, JSON {"name", "statement", "cases"} (cases:
 // the cases TOML); a plain cases TOML; or a link fragment "#exercise=..."
 // (or "exercise=...") whose payload is base64url of either. The exercise
 // is reduced to its students' copy: its hidden cases, generated cases and
 // reference are dropped, so nothing hidden is kept. An exercise whose
 // visible cases take their values from the reference cannot be opened
-// (its copy is made by zorviCorrector package web, which has the reference).
+// (its copy is made by zorviCorrector package web, which has the reference),
+// nor one whose cases may run more than kMaxCheckSteps steps in all.
 OpenedExercise openExercise(std::string_view text);
 
 // {"ok", "error", "name", "statement", "cases": [{"name", "description", "points"}]}
@@ -55,6 +62,12 @@ struct PackedExercise {
 // cases file's.
 PackedExercise studentsBundle(std::string_view casesText, std::string_view casesName,
                               std::optional<std::string_view> reference, bool referenceIsImage, std::string_view statement);
+
+// The "## Statement" section of an exercise's README (its text up to the
+// next heading of that level or above, without the heading itself), so
+// that the rest of it, which is the teacher's (the files, the solution, how
+// to grade), stays out of a page; "" when it has none.
+std::string statementSection(std::string_view readme);
 
 // `answer` when `opened` failed: {"ok": false, "error": ..., the rest empty}.
 std::string errorJson(std::string_view error, bool forCheck);

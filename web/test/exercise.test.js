@@ -94,22 +94,28 @@ test('the packaged page opens from disk alone, and its module checks a program o
   }
 });
 
-test('in the packaged page, Check shows each visible case\'s verdict', async (t) => {
+test('the packaged page opens its exercise at load, and Check shows each visible case\'s verdict', async () => {
   const browser = await h.launch();
   try {
     const tab = await browser.newPage();
+    const errors = [];
+    tab.on('pageerror', (e) => errors.push(e));
     await tab.goto('file://' + packagePage());
     await tab.waitForSelector('body[data-ready="true"]');
-    if (!(await tab.$('#check'))) {
-      t.skip('this build of the page has no Check button (#check) yet');
-      return;
-    }
+    await tab.waitForFunction(() => document.getElementById('exercise-name').textContent === 'Maximum of a table');
+    assert.match(await tab.textContent('#exercise-statement'), /finds the largest byte of a table/);
     await h.setSource(tab, fs.readFileSync(path.join(EXERCISE, 'wrong_reads_twice.asm'), 'utf8'));
     await tab.click('#check');
-    await tab.waitForSelector('#check-results li');
-    const verdicts = await tab.$$eval('#check-results li', (items) => items.map((li) => li.dataset.verdict));
+    await tab.waitForSelector('#check-results li[data-verdict]');
+    const verdicts = await tab.$$eval('#check-results li[data-verdict]', (items) => items.map((li) => li.dataset.verdict));
     assert.equal(verdicts.length, 2);
     assert.ok(verdicts.includes('fail'));
+    assert.match(await tab.textContent('#check-results'), /reads of port 3/);
+
+    await h.setSource(tab, fs.readFileSync(path.join(EXERCISE, 'solution.asm'), 'utf8'));
+    await tab.click('#check');
+    await tab.waitForFunction(() => [...document.querySelectorAll('#check-results li[data-verdict]')].every((li) => li.dataset.verdict === 'pass'));
+    assert.deepEqual(errors, []);
   } finally {
     await browser.close();
   }
