@@ -12,7 +12,7 @@ MAKEFLAGS += --no-print-directory
 # folder of this Makefile, where make runs).
 where = @echo 'Programs in $(1)/bin: export PATH="$$PWD/$(1)/bin:$$PATH"'
 
-.PHONY: all build deps demo test sanitize programs install package static bench bench-corrector web web-test web-bench clean
+.PHONY: all build deps demo test sanitize programs install package static bench bench-corrector bench-diagnostics web web-test web-bench vscode-grammar vscode vscode-test clean
 
 all: build
 
@@ -89,11 +89,19 @@ bench:
 	build/bench/zorvi_bench $(BENCH_ZORVI) bench/workloads $(ROUNDS)
 
 # zorviCorrector grading 200 submissions of examples/exercises/sum_table on
-# 10 cases, with -j 1 and -j 4, beside the grading core in process.
+# 10 cases, with -j 1 and -j 4, beside the grading core in process; then
+# 2,000 submissions on 20 cases and 200 on 20 generated cases, with -j 8.
 bench-corrector:
 	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	cmake --build build/bench -j4 --target zorviCorrector corrector_bench
 	build/bench/corrector_bench build/bench/corrector/zorviCorrector examples/exercises/sum_table $(ROUNDS)
+
+# The assembler's diagnostics: a 1 MiB source with an error on every line
+# (target: well under a second) and a 1 MB line (target: under 64 MB peak).
+bench-diagnostics:
+	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	cmake --build build/bench -j4 --target zorviEnsamblador diagnostics_bench
+	build/bench/diagnostics_bench build/bench/assembler/zorviEnsamblador $(ROUNDS)
 
 # The web page in build/web/ (index.html opens from disk or any static
 # server), from the cores built to WebAssembly with Debian's emscripten,
@@ -114,6 +122,21 @@ web-test: web build web/node_modules/.package-lock.json
 # Machine speed in headless Chromium beside the native simulator's.
 web-bench: web build web/node_modules/.package-lock.json
 	ZORVI_NATIVE_BUILD=$(CURDIR)/$(BUILD) node web/bench/speed.js
+
+# The VS Code extension (editors/vscode): its grammar generated from the
+# instruction table, packed to $(BUILD)/zorvi.vsix; vscode-test runs the
+# grammar's tests on the fixtures first.
+VSCODE = editors/vscode
+vscode-grammar: build
+	mkdir -p $(VSCODE)/syntaxes
+	$(BUILD)/lsp/zorvi_textmate_grammar $(VSCODE)/syntaxes/zorvi.tmLanguage.json
+	cd $(VSCODE) && npm ci --no-audit --no-fund
+VSIX_PACK = cd $(VSCODE) && npx vsce package --skip-license --allow-missing-repository --out $(CURDIR)/$(BUILD)/zorvi.vsix
+vscode: vscode-grammar
+	$(VSIX_PACK)
+vscode-test: vscode-grammar
+	cd $(VSCODE) && node --test test/
+	$(VSIX_PACK)
 
 clean:
 	rm -rf build

@@ -8,6 +8,8 @@ namespace zorvi::assembler {
 bool leerLinea(TextoEntrada& pf, char* linea) {
     if (pf.pos >= pf.texto.size()) return false;
     pf.lineaPieza = pf.lineasLeidas + 1;
+    pf.inicioPieza = pf.pos;
+    if (pf.pos == 0 || pf.texto[pf.pos - 1] == '\n') pf.inicioLinea = pf.pos;
     std::size_t n = 0;
     while (n < kLineSize - 1 && pf.pos < pf.texto.size()) {
         const char c = pf.texto[pf.pos++];
@@ -25,6 +27,8 @@ void rebobinar(TextoEntrada& pf) {
     pf.pos = 0;
     pf.lineasLeidas = 0;
     pf.lineaPieza = 0;
+    pf.inicioPieza = 0;
+    pf.inicioLinea = 0;
 }
 
 void emit(AssemblerState& st, const char* format, ...) {

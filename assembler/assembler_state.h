@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "line_text.h"
+#include "reading.h"
 #include "symbol_entry.h"
 
 namespace zorvi::assembler {
@@ -34,6 +35,8 @@ struct TextoEntrada {
     // `lineasLeidas + 1`, unless it ended with its line feed.
     int lineasLeidas = 0;
     int lineaPieza = 0;  // 1-based line of the text on which the last piece began
+    std::size_t inicioPieza = 0;  // byte offset of the last piece in the text
+    std::size_t inicioLinea = 0;  // byte offset of the line on which it began
 };
 
 // Reads the next piece of `pf` into `linea` (kLineSize bytes) exactly as
@@ -55,6 +58,9 @@ struct Instruccion {
 struct AssemblerState {
     // Line being handled; lines are read in pieces of at most 99 characters.
     char lineaE[kLineSize] = {};
+    // For each character of lineaE while the preprocessor edits it, its
+    // index in the piece read (kept only when a reading is collected).
+    std::uint8_t origenE[kLineSize] = {};
     // Scratch for rebuilding a line; twice the line so that a rebuilt line
     // can be measured before it is accepted.
     char lineaEe[2 * kLineSize] = {};
@@ -94,6 +100,11 @@ struct AssemblerState {
     int noWarnings = 0;
     int warningsAsErrors = 0;
     const char* fileJson = nullptr;
+    // "--max-errors N": errors (and warnings) shown at most on standard
+    // error, 0 for all; -1 until the option is given.
+    long maxErrors = -1;
+    // Warnings about the command line that "--werror" made errors.
+    int erroresOpciones = 0;
 
     // What is being read: first the source, then the intermediate text.
     TextoEntrada pf;
@@ -113,6 +124,19 @@ struct AssemblerState {
     int nlistado = 0;
     // Intermediate line on which a pass stopped with an error, or 0.
     int lineaError = 0;
+
+    // When set, the preprocessor keeps its reading here (reading.h), and
+    // ensamblar judges every read of it.
+    Reading* lectura = nullptr;
+    // What the line handled last came to, for the judging pass: its verdict,
+    // the length of the name it collected (up to 20), whether its operand
+    // was a "#" label or a "$" value, and its size in bytes.
+    Verdict veredicto = Verdict::kOk;
+    int largoNombre = 0;
+    bool operandoEtiqueta = false;
+    bool operandoValor = false;
+    int tamano = 0;
+    std::int32_t valorDefinido = 0;  // the value of the definition handled last
 };
 
 // Appends formatted text to the console. Every text the run prints is a line

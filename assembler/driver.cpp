@@ -30,6 +30,13 @@ void printUsage(std::FILE* out) {
                  "\t\t-o nombre fichero binario\n");
 }
 
+// A count of at most 9 digits, or -1 for any other word.
+long leerCuenta(const char* texto) {
+    const std::size_t n = std::strlen(texto);
+    if (n == 0 || n > 9 || std::strspn(texto, "0123456789") != n) return -1;
+    return std::strtol(texto, nullptr, 10);
+}
+
 void leerOpciones(AssemblerState& st, int argc, const char* const* argv) {
     // The source name is scanned too: a source called "-pt" also lists.
     for (int i = 1; i < argc; ++i) {
@@ -48,6 +55,8 @@ void leerOpciones(AssemblerState& st, int argc, const char* const* argv) {
             st.warningsAsErrors = 1;
         } else if (std::strcmp(arg, "--json") == 0 && i + 1 < argc) {
             st.fileJson = argv[++i];
+        } else if (std::strcmp(arg, "--max-errors") == 0 && i + 1 < argc) {
+            st.maxErrors = leerCuenta(argv[++i]);
         }
     }
 }
@@ -77,10 +86,21 @@ bool mismoFichero(const struct stat& a, const char* path) {
 
 // Writing debug.asm or the image over the source would put the run's output
 // in the place of the user's program.
-bool fuenteEsSalida(std::FILE* pf, const AssemblerState& st) {
+// Returns the option that names the output, or nullptr.
+const char* fuenteEsSalida(std::FILE* pf, const AssemblerState& st) {
     struct stat fuente;
-    if (::fstat(::fileno(pf), &fuente) != 0) return false;
-    return mismoFichero(fuente, kDebugAsm) || mismoFichero(fuente, st.fileOut);
+    if (::fstat(::fileno(pf), &fuente) != 0) return nullptr;
+    if (mismoFichero(fuente, kDebugAsm)) return kDebugAsm;
+    if (mismoFichero(fuente, st.fileOut)) return "-o";
+    if (st.fileJson != nullptr && mismoFichero(fuente, st.fileJson)) return "--json";
+    return nullptr;
+}
+
+// Two names of one file: the same file where both exist, else the same words.
+bool mismoNombre(const char* a, const char* b) {
+    struct stat sa;
+    if (::stat(a, &sa) == 0) return mismoFichero(sa, b);
+    return std::strcmp(a, b) == 0;
 }
 
 // A failed preprocessor ends the run: what it printed up to `hasta`, the
@@ -208,11 +228,25 @@ int ensamblarFichero(AssemblerState& st, std::FILE* pf, std::FILE* out) {
         reportUnreadable(stderr, "zorviEnsamblador", st.fileIn);
         return exit_status::kFailure;
     }
-    if (fuenteEsSalida(pf, st)) {
+    if (const char* salida = fuenteEsSalida(pf, st)) {
         std::fclose(pf);
         std::fputs("ERROR fichero de entrada y salida iguales ", out);
         std::fputs(st.fileIn, out);
         std::fputs("\n", out);
+        std::fflush(out);
+        if (salida == kDebugAsm)
+            std::fprintf(stderr, "zorviEnsamblador: %s: the source is debug.asm, which the run writes; copy it under "
+                                 "another name to assemble it\n", st.fileIn);
+        else
+            std::fprintf(stderr, "zorviEnsamblador: %s: the source is also named by %s, which would write over it; "
+                                 "nothing is written\n", st.fileIn, salida);
+        return exit_status::kFailure;
+    }
+    if (st.fileJson != nullptr && (mismoNombre(st.fileJson, kDebugAsm) || mismoNombre(st.fileJson, st.fileOut))) {
+        // The JSON file and another output would replace each other.
+        std::fclose(pf);
+        std::fprintf(stderr, "zorviEnsamblador: --json %s: that is the name of %s, which the run writes; nothing is "
+                             "written\n", st.fileJson, mismoNombre(st.fileJson, kDebugAsm) ? "debug.asm" : "the image");
         return exit_status::kFailure;
     }
     std::fclose(pf);
@@ -229,6 +263,9 @@ int ensamblarFichero(AssemblerState& st, std::FILE* pf, std::FILE* out) {
         return falloPreprocesador(st, st.finPreprocesador, "ERROR abriendo fichero ", st.fileIn, out);
     }
 
+    // The run keeps its reading of the source for the diagnostics.
+    Reading reading;
+    st.lectura = &reading;
     const int estado = ensamblar(st, fuente);
     switch (escribirIntermedio(kDebugAsm, st.pfasm)) {
         case Intermedio::kNoCreado:
@@ -271,7 +308,7 @@ int runAssembler(AssemblerState& st, int argc, const char* const* argv, std::FIL
     }
     leerOpciones(st, argc, argv);
     st.fileIn = argv[1];
-    avisarOpciones(argc, argv);
+    st.erroresOpciones = avisarOpciones(st, argc, argv);
 
     std::FILE* pf = abrirFuente(st.fileIn);
     if (pf == nullptr) {

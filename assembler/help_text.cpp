@@ -4,7 +4,7 @@ namespace zorvi::assembler {
 
 const char kHelpText[] =
     "Usage: zorviEnsamblador SOURCE [-pt] [-pp] [-pb] [-o IMAGE] [-w] [--werror]\n"
-    "                        [--json FILE]\n"
+    "                        [--json FILE] [--max-errors N]\n"
     "       zorviEnsamblador --help | -h | --version\n"
     "\n"
     "Assembles the ZORVI source file SOURCE into a 256-byte memory image,\n"
@@ -19,6 +19,8 @@ const char kHelpText[] =
     "  -w         print no warnings on standard error\n"
     "  --werror   count every warning as an error (exit status 1)\n"
     "  --json FILE  write the diagnostics, the symbols and the listing as JSON\n"
+    "  --max-errors N  show at most N errors and N warnings (default 100,\n"
+    "             0 for all); the JSON file holds them all\n"
     "\n"
     "Every error of the source and warnings for mistakes that assemble\n"
     "silently are printed on standard error, after the console.\n"

@@ -1,6 +1,8 @@
 // The two-pass parser: assembles the intermediate text in pf into codigo.
 #pragma once
 
+#include <string_view>
+
 #include "assembler_state.h"
 
 namespace zorvi::assembler {
@@ -15,6 +17,12 @@ namespace zorvi::assembler {
 // Returns 1 at END, 0 at the end of the file, -1 after an error (whose
 // message has been printed, without a line end of its own).
 int parser(AssemblerState& st, int pass);
+
+// The judging pass over the intermediate text `intermedio` of `reading`:
+// notes every read in reading.reads as the first pass judges it, going on
+// after an error (with the line's intended size), and marks a label
+// reference that the second pass would not find as kUndefinedLabel.
+void judgeReads(std::string_view intermedio, Reading& reading);
 
 // The error line of a failed pass: the line count less one and the line.
 void printError(AssemblerState& st);

@@ -6,6 +6,8 @@
 #include "parser.h"
 #include "preprocessor.h"
 #include "symbol_table.h"
+#include "checks.h"
+#include "tokens.h"
 #include "zorvi/assembler.h"
 #include "zorvi/exit_status.h"
 
@@ -13,7 +15,9 @@ namespace zorvi::assembler {
 
 int ensamblar(AssemblerState& st, std::string_view fuente) {
     st.pf = TextoEntrada{fuente};
+    if (st.lectura != nullptr) empezarLectura(*st.lectura, fuente);
     preprocesador(st, st.tipePrepo);
+    if (st.lectura != nullptr) judgeReads(st.pfasm, *st.lectura);
 
     // The first pass rebuilds the table from the intermediate text, with the
     // labels in line order among the variables.
@@ -35,6 +39,14 @@ int ensamblar(AssemblerState& st, std::string_view fuente) {
     return fallo ? exit_status::kAssemblyError : exit_status::kOk;
 }
 
+void empezarLectura(Reading& lectura, std::string_view fuente) {
+    lectura = Reading{};
+    lectura.source = fuente;
+    lectura.lines = zorvi::LineIndex(fuente);
+    // Most lines are one piece.
+    lectura.pieces.reserve(static_cast<std::size_t>(lectura.lines.count()));
+}
+
 namespace {
 
 int lineaFuente(const AssemblerState& st, int lineaIntermedia) {
@@ -51,6 +63,8 @@ AssembleResult assemble(std::string_view source, const AssembleOptions& options)
     st->tipePrint = options.tipePrint ? 1 : 0;
     st->tipePrepo = options.tipePrepo ? 1 : 0;
     st->fileIn = options.fileIn.c_str();
+    Reading lectura;
+    if (options.withDiagnostics || options.withTokens) st->lectura = &lectura;
 
     AssembleResult r;
     r.status = ensamblar(*st, source);
@@ -60,9 +74,26 @@ AssembleResult assemble(std::string_view source, const AssembleOptions& options)
     if (options.withDiagnostics) {
         DiagnoseOptions diagnoseOptions;
         diagnoseOptions.seedErrorLine = r.errorLine;
-        r.diagnostics = diagnose(source, diagnoseOptions);
+        r.diagnostics = diagnoseReading(lectura, diagnoseOptions);
     }
+    if (options.withTokens) r.tokens = diag::tokensOf(lectura.pieces);
     return r;
+}
+
+Reading readSource(std::string_view source) {
+    Reading lectura;
+    auto st = std::make_unique<AssemblerState>();
+    st->lectura = &lectura;
+    st->pf = TextoEntrada{source};
+    empezarLectura(lectura, source);
+    preprocesador(*st, 0);
+    judgeReads(st->pfasm, lectura);
+    return lectura;
+}
+
+std::vector<Diagnostic> diagnose(std::string_view source, const DiagnoseOptions& options) {
+    Reading reading = readSource(source);
+    return diagnoseReading(reading, options);
 }
 
 void resultado(const AssemblerState& st, AssembleResult& r) {

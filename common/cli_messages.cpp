@@ -57,7 +57,7 @@ bool joined(const char* word, const OptionSpec* options, std::size_t count) {
 }  // namespace
 
 int warnUnknownOptions(std::FILE* err, const char* program, int argc, const char* const* argv, int first,
-                       const OptionSpec* options, std::size_t count) {
+                       const OptionSpec* options, std::size_t count, const char* severity, const char* suffix) {
     int unknown = 0;
     for (int i = first; i < argc; ++i) {
         const char* word = argv[i];
@@ -88,13 +88,20 @@ int warnUnknownOptions(std::FILE* err, const char* program, int argc, const char
             }
             if (tie) near = nullptr;
         }
-        // A word of any length is named by its first 40 characters.
-        if (length > 40)
-            std::fprintf(err, "%s: warning: unknown option `%.40s...` is ignored", program, word);
-        else
-            std::fprintf(err, "%s: warning: unknown option `%s` is ignored", program, word);
+        // A word of any length is named by its first 40 characters, a
+        // control byte escaped so that it cannot break the line or act on
+        // the terminal.
+        std::fprintf(err, "%s: %s: unknown option `", program, severity);
+        for (int k = 0; k < length && k < 40; ++k) {
+            const unsigned char c = static_cast<unsigned char>(word[k]);
+            if (c < 0x20 || c == 0x7F)
+                std::fprintf(err, "\\x%02x", c);
+            else
+                std::fputc(c, err);
+        }
+        std::fprintf(err, "%s` is ignored", length > 40 ? "..." : "");
         if (near != nullptr) std::fprintf(err, "; did you mean `%s`?", near->name);
-        std::fputc('\n', err);
+        std::fprintf(err, "%s\n", suffix);
     }
     return unknown;
 }

@@ -19,9 +19,12 @@ struct OptionSpec {
 // Every word from argv[first] on that begins with "-" and is neither one of
 // `options` nor the value of one gets the line
 //   PROGRAM: warning: unknown option `WORD` is ignored; did you mean `OPTION`?
-// (the suggestion when an option is near enough). Returns how many.
+// (the suggestion when an option is near enough), `severity` in place of
+// "warning" and `suffix` after the line's text when given. Control bytes of
+// WORD (a line feed, an escape) are shown escaped, as "\x0a". Returns how many.
 int warnUnknownOptions(std::FILE* err, const char* program, int argc, const char* const* argv, int first,
-                       const OptionSpec* options, std::size_t count);
+                       const OptionSpec* options, std::size_t count, const char* severity = "warning",
+                       const char* suffix = "");
 
 // "PROGRAM: FILE: REASON" with the reason the system gives for `errnum`.
 void reportOpenFailure(std::FILE* err, const char* program, const char* file, int errnum);

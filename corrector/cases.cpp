@@ -106,6 +106,10 @@ struct Fault {
 }
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Exact matches for a std::string, so that libc++'s std::quoted, which
+// argument-dependent lookup also finds for one, is not taken instead.
+std::string quoted(const std::string& text) { return quoted(std::string_view(text)); }
+std::string quoted(std::string& text) { return quoted(std::string_view(text)); }
 
 const char* typeName(const toml::node& node) {
     switch (node.type()) {
@@ -123,7 +127,8 @@ const char* typeName(const toml::node& node) {
 void onlyKeys(const toml::table& table, std::initializer_list<const char*> allowed, std::string_view where) {
     for (auto&& [key, node] : table) {
         (void)node;
-        const bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return std::string(key.str()) == a; });
+        const std::string name(key.str());  // a lambda may not capture a structured binding in C++17
+        const bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return name == a; });
         if (known) continue;
         std::string list;
         for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + a;

@@ -2,6 +2,7 @@
 #include "grading.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <utility>
 
@@ -54,8 +55,8 @@ void randomStart(std::uint64_t seed, std::size_t imageEnd, const Presets& preset
     }
     for (const MemoryBlock& block : presets.memory)
         for (std::size_t i = 0; i < block.bytes.size(); ++i) set[block.address + i] = false;
-    std::vector<MemoryBlock> random_blocks = markedBlocks(cpu.memoria, set);
-    start.memory.insert(start.memory.end(), random_blocks.begin(), random_blocks.end());
+    std::vector<MemoryBlock> randomBlocks = markedBlocks(cpu.memoria, set);
+    start.memory.insert(start.memory.end(), randomBlocks.begin(), randomBlocks.end());
     std::sort(start.memory.begin(), start.memory.end(),
               [](const MemoryBlock& a, const MemoryBlock& b) { return a.address < b.address; });
 }
@@ -130,15 +131,36 @@ std::vector<std::string> reproduceArguments(const Presets& start, std::uint64_t 
     return args;
 }
 
-// The port an IN at the machine's PC is about to read, or -1.
-int portToRead(const ProcessorState& cpu) {
-    const std::uint8_t code = cpu.memoria[cpu.xPC];
-    if (code == 174) return cpu.REG[1] < kPortCount ? cpu.REG[1] : -1;  // IN (R1),R0
-    if (code == 205) {                                                   // IN N
-        const std::uint8_t port = cpu.memoria[static_cast<std::uint8_t>(cpu.xPC + 1)];
-        return port < kPortCount ? port : -1;
-    }
-    return -1;
+constexpr bool startsWith(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix)
+        if (*text != *prefix) return false;
+    return true;
+}
+
+// How each code reads a port, from the instruction table: kNoRead, kReadsOperand
+// (IN N) or kReadsR1 (IN (R1),R0).
+enum PortRead : std::uint8_t { kNoRead, kReadsOperand, kReadsR1 };
+constexpr std::array<PortRead, 256> makePortReads() {
+    std::array<PortRead, 256> reads{};
+    for (const InstructionRow& row : kInstructionRows)
+        if (startsWith(row.sourceTemplate, "IN "))
+            reads[row.code] = row.operand == OperandKind::kPort ? kReadsOperand : kReadsR1;
+    return reads;
+}
+constexpr std::array<PortRead, 256> kPortReads = makePortReads();
+
+// The port that the step just run read with IN, or -1. IN (R1),R0 leaves
+// R1 as it was, so R1 still names its port.
+int portRead(const simulator::StepResult& r, const ProcessorState& cpu) {
+    const PortRead how = kPortReads[r.code];
+    const int port = how == kReadsR1 ? cpu.REG[1] : how == kReadsOperand ? r.operand : -1;
+    return port < kPortCount ? port : -1;
+}
+
+// Branches that may or may not be taken: the jumps but JMP, and not CALL.
+bool conditionalBranch(std::uint8_t code) {
+    const CodeInfo& info = codeInfo(code);
+    return info.operandIsCodeAddress && code != kCodeCall && !startsWith(info.sourceTemplate, "JMP ");
 }
 
 }  // namespace
@@ -210,11 +232,10 @@ RunOutcome runCase(const Case& c, const std::uint8_t* image, std::size_t size, c
 
     run.end = End::kLimit;
     while (run.steps < c.maxSteps) {
-        const int reading = portToRead(cpu);
-        if (options.countExecuted) ++run.executed[cpu.xPC];
         const simulator::StepResult r = simulator::step(cpu, &inputs);
         ++run.steps;
         run.last = r;
+        if (options.countExecuted) ++run.executed[r.pc];
         if (r.end == simulator::StepEnd::kStop) {
             run.end = End::kStop;
             break;
@@ -223,7 +244,8 @@ RunOutcome runCase(const Case& c, const std::uint8_t* image, std::size_t size, c
             run.end = End::kUnimplemented;
             break;
         }
-        if (reading >= 0) ++run.reads[reading];
+        if (kPortReads[r.code] != kNoRead)
+            if (const int port = portRead(r, cpu); port >= 0) ++run.reads[port];
         if (r.portWritten >= 0) {
             PortWrites& w = run.writes[r.portWritten];
             ++w.count;
@@ -233,19 +255,29 @@ RunOutcome runCase(const Case& c, const std::uint8_t* image, std::size_t size, c
     return run;
 }
 
+namespace {
+
+// A result that names the case, before any run.
+CaseResult caseShell(const Case& c) {
+    CaseResult r;
+    r.name = c.name;
+    r.number = c.number;
+    r.description = c.description;
+    r.feedback = c.feedback;
+    r.visibility = c.visibility;
+    r.maxPoints = c.points;
+    r.seed = c.randomSeed;
+    return r;
+}
+
+}  // namespace
+
 CaseResult checkCase(const Case& c, const RunOutcome& run) {
-    CaseResult result;
-    result.name = c.name;
-    result.number = c.number;
-    result.description = c.description;
-    result.feedback = c.feedback;
-    result.visibility = c.visibility;
-    result.maxPoints = c.points;
+    CaseResult result = caseShell(c);
     result.ran = true;
     result.end = run.end;
     result.steps = run.steps;
     result.start = run.start;
-    result.seed = c.randomSeed;
     const Expectations& e = c.expect;
     const ProcessorState& cpu = run.cpu;
     const char* key = "end";
@@ -308,7 +340,7 @@ CaseResult checkCase(const Case& c, const RunOutcome& run) {
             if (std::none_of(result.failures.begin(), result.failures.end(), [&](const Failure& f) { return f.key == k; })) ++met;
         result.points = c.points * static_cast<double>(met) / static_cast<double>(e.keys.size());
     }
-    result.reproduce = reproduceArguments(run.start, c.maxSteps);
+    if (!result.passed) result.reproduce = reproduceArguments(run.start, c.maxSteps);
     return result;
 }
 
@@ -330,17 +362,17 @@ std::string neverRanReason(const std::vector<InstructionLine>& lines, const std:
     const int target = lines[first].address;
     for (const InstructionLine& l : lines) {
         const std::uint8_t code = image[l.address];
-        if (l.size == 2 && codeInfo(code).operandIsCodeAddress && image[(l.address + 1) % kMemorySize] == target &&
-            executed[l.address] > 0 && code != kCodeCall && code != 193)
+        if (l.size == 2 && conditionalBranch(code) && image[(l.address + 1) % kMemorySize] == target && executed[l.address] > 0)
             return "no case takes the branch at line " + std::to_string(l.line);
     }
     if (first > 0) {
         const InstructionLine& before = lines[first - 1];
         const std::uint8_t code = image[before.address];
-        if (executed[before.address] > 0 && before.size == 2 && codeInfo(code).operandIsCodeAddress && code != kCodeCall &&
-            code != 193)
+        if (executed[before.address] > 0 && before.size == 2 && conditionalBranch(code))
             return "every case takes the branch at line " + std::to_string(before.line);
-        if (executed[before.address] > 0 && (code == 193 || code == kCodeStop || code == kCodeRet))
+        const bool goesElsewhere = code == kCodeStop || code == kCodeRet ||
+                                   (codeInfo(code).operandIsCodeAddress && code != kCodeCall && !conditionalBranch(code));
+        if (executed[before.address] > 0 && goesElsewhere)
             return "nothing leads here after line " + std::to_string(before.line);
     }
     return "no case reaches them";
@@ -408,16 +440,8 @@ SubmissionResult notGraded(const Exercise& exercise, std::string name, std::vect
     result.maxScore = exercise.maxPoints();
     result.cases.reserve(exercise.cases.size());
     for (const Case& c : exercise.cases) {
-        CaseResult r;
-        r.name = c.name;
-        r.number = c.number;
-        r.description = c.description;
-        r.feedback = c.feedback;
-        r.visibility = c.visibility;
-        r.maxPoints = c.points;
-        r.seed = c.randomSeed;
-        r.start = c.presets;
-        result.cases.push_back(std::move(r));
+        result.cases.push_back(caseShell(c));
+        result.cases.back().start = c.presets;
     }
     return result;
 }

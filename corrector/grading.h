@@ -92,8 +92,9 @@ struct CaseResult {
     // random start's values filled in, and the seed of that start.
     Presets start;
     std::optional<std::uint64_t> seed;
-    // The arguments after the image that make zorvi repeat the run and
-    // print the state the grader saw: "--quiet", "--no-wait",
+    // For a failed case, the arguments after the image that make zorvi
+    // repeat the run and print the state the grader saw (empty for a
+    // passed one): "--quiet", "--no-wait",
     // "--max-steps", "N", "--reg", "R1=200", ..., "--state", "-".
     std::vector<std::string> reproduce;
 };
@@ -179,8 +180,9 @@ SubmissionResult notGraded(const Exercise& exercise, std::string name, std::vect
 // cases, and runs the reference (its source, or its image when
 // `referenceIsImage`) on every case that needs it, turning from_reference
 // and compare into literal expectations. A reference that does not
-// assemble, or does not stop within a case's max_steps, is an error of the
-// cases file. An exercise that needs no reference may pass none.
+// assemble (whether a case needs it or not), or does not stop within the
+// max_steps of a case that needs it, is an error of the cases file. An
+// exercise that needs no reference may pass none.
 CasesError prepareExercise(Exercise& exercise, std::optional<std::string_view> reference, bool referenceIsImage,
                            std::optional<std::uint64_t> seed);
 

@@ -57,22 +57,25 @@ constexpr char kHelp[] =
     "  --csv FILE      also write the results as CSV, one row per submission\n"
     "  --results-dir DIR  also write Gradescope's results.json for each submission,\n"
     "                  as DIR/NAME.json after the submission's file name\n"
-    "\n"
-    "Platforms (see man zorviCorrector and docs/grading.md):\n"
-    "  --gradescope    grade the one .asm or .bin in /autograder/submission and write\n"
-    "                  /autograder/results/results.json (cases: /autograder/source/cases.toml)\n"
-    "  --gradescope-root DIR  the same with DIR for /autograder\n"
-    "  --prairielearn [DIR]  grade the one .asm or .bin in DIR/student (DIR: /grade) and\n"
-    "                  write DIR/results/results.json (cases: DIR/tests/cases.toml)\n"
-    "  --github        GitHub Classroom: result=<base64 JSON> appended to $GITHUB_OUTPUT\n"
-    "                  (or printed); exit status 0 only when everything passed\n"
-    "  --coderunner    Moodle CodeRunner: one JSON object on the standard output\n"
-    "  --vpl           Moodle VPL: comments and a grade out of $VPL_GRADEMAX (10)\n"
     "  -j N            grade N submissions at a time (1 to 256, default 1)\n"
     "  --seed N        draw generated cases and random starts from N instead of\n"
     "                  the seeds of the cases file\n"
     "  -h, --help      print this text and exit\n"
     "  --version       print the version and exit\n"
+    "\n"
+    "Platforms (see man zorviCorrector and docs/grading.md):\n"
+    "  --gradescope    grade the one .asm or .bin in /autograder/submission, write\n"
+    "                  /autograder/results/results.json (cases file by default:\n"
+    "                  /autograder/source/cases.toml)\n"
+    "  --gradescope-root DIR  the same with DIR for /autograder\n"
+    "  --prairielearn [DIR]  the same in DIR/student, DIR/results/results.json and\n"
+    "                  DIR/tests/cases.toml (DIR: /grade)\n"
+    "  --github        GitHub Classroom: result=<base64 JSON> appended to\n"
+    "                  $GITHUB_OUTPUT (or printed); status 0 only when all passed\n"
+    "  --coderunner    Moodle CodeRunner: one JSON object on the standard output\n"
+    "  --vpl           Moodle VPL: comments and a grade out of $VPL_GRADEMAX (10)\n"
+    "  package gradescope EXERCISE_DIR -o autograder.zip [--corrector FILE]\n"
+    "                  the autograder zip for Gradescope\n"
     "\n"
     "Exit status: 0 every submission passed every case; 1 a submission failed a\n"
     "case, did not assemble or could not be read; 255 a usage error, a bad cases\n"
@@ -349,16 +352,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ERROR cannot write %s: %s\n", path.c_str(), std::strerror(errno));
         status = kFailure;
     };
-    report(options.junit, options.junit.empty() ? "" : junitReport(exercise, results));
+    // The texts are built side by side (a class's JUnit file runs to
+    // megabytes); the files are written before the console report, so that
+    // they are written whatever happens to standard output.
+    std::string junit, csv, console;
+    {
+        std::thread junitThread([&] { if (!options.junit.empty()) junit = junitReport(exercise, results); });
+        std::thread csvThread([&] { if (!options.csv.empty()) csv = csvReport(exercise, results); });
+        console = consoleReport(exercise, results);
+        junitThread.join();
+        csvThread.join();
+    }
+    report(options.junit, junit);
     report(options.results, options.results.empty() ? "" : platforms::gradescopeResults(exercise, results.front(),
                                                                  std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                                                                                options.platform.started)
                                                                      .count()));
-    report(options.csv, options.csv.empty() ? "" : csvReport(exercise, results));
+    report(options.csv, csv);
     if (!platforms::writeReports(options.platform, exercise, results)) status = kFailure;
 
     // The console report last: the files are written whatever happens to it.
-    const std::string console = consoleReport(exercise, results);
     if (!platforms::ownsStandardOutput(options.platform)) std::fwrite(console.data(), 1, console.size(), stdout);
 
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -37,7 +37,7 @@ struct Reference {
 
 CasesError error(std::string message, int line = 0) { return CasesError{std::move(message), line, line > 0 ? 1 : 0}; }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
 // Turns `keys` (from_reference or compare) into literal expectations from
 // the reference's run on the case's start.
@@ -49,7 +49,7 @@ CasesError takeFromReference(Case& c, const std::vector<std::string>& keys, cons
     probe.expect = Expectations{};
     const RunOutcome run = runCase(probe, reference.image.data(), reference.image.size(), options);
     if (run.end != End::kStop)
-        return error("the reference does not stop within " + std::to_string(c.maxSteps) + " steps on case " + quoted(c.name) +
+        return error("the reference does not stop within " + std::to_string(c.maxSteps) + " steps on case " + inQuotes(c.name) +
                          " (it ended: " + endName(run.end) + ")",
                      c.line);
     Expectations& e = c.expect;
@@ -80,7 +80,7 @@ CasesError takeFromReference(Case& c, const std::vector<std::string>& keys, cons
                 if (k.key == "writes") {
                     if (run.writes[p].count > run.writes[p].values.size())
                         return error("the reference writes more than " + std::to_string(kMaxReferenceWrites) +
-                                         " values to port " + std::to_string(p) + " on case " + quoted(c.name),
+                                         " values to port " + std::to_string(p) + " on case " + inQuotes(c.name),
                                      c.line);
                     e.writes[p] = run.writes[p].values;
                 }
@@ -92,8 +92,9 @@ CasesError takeFromReference(Case& c, const std::vector<std::string>& keys, cons
                 continue;
             }
             // The bytes the case sets and the bytes the reference changed,
-            // outside the reference's own code.
-            for (const MemoryBlock& block : run.start.memory)
+            // outside the reference's own code (a random start's bytes are
+            // not the case's: a longer program has its code there).
+            for (const MemoryBlock& block : c.presets.memory)
                 for (std::size_t i = 0; i < block.bytes.size(); ++i) memory[block.address + i] = true;
             ProcessorState before;
             simulator::powerOn(before, reference.image.data(), reference.image.size());
@@ -170,7 +171,9 @@ CasesError prepareExercise(Exercise& exercise, std::optional<std::string_view> r
     const std::uint64_t base = seed.value_or(0);
     for (std::size_t i = 0; i < exercise.cases.size(); ++i)
         if (exercise.cases[i].randomSeed && (seed || !exercise.cases[i].seedGiven)) exercise.cases[i].randomSeed = mix(base, i + 1) >> 1;
-    if (!exercise.needsReference()) {
+    // A reference that is given is assembled even when no case needs it, so
+    // that one that does not assemble never goes unnoticed.
+    if (!referenceText && !exercise.needsReference()) {
         exercise.prepared = true;
         return {};
     }
@@ -210,7 +213,7 @@ CasesError prepareExercise(Exercise& exercise, std::optional<std::string_view> r
         for (int k = 1; k <= g.count; ++k) {
             Case c = drawCase(g, static_cast<int>(gi + 1), k, generatorSeed);
             if (std::find(names.begin(), names.end(), c.name) != names.end())
-                return error("the generated case " + quoted(c.name) + " has the name of another case", g.line);
+                return error("the generated case " + inQuotes(c.name) + " has the name of another case", g.line);
             if (CasesError e = takeFromReference(c, g.compare, reference); !e.message.empty()) return e;
             names.push_back(c.name);
             exercise.cases.push_back(std::move(c));

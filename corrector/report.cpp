@@ -19,6 +19,8 @@ std::string pointsText(double points) {
 }
 
 std::string validUtf8(const std::string& text) {
+    // Most texts are ASCII throughout, and then they are already valid.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
     static const char kReplacement[] = "\xEF\xBF\xBD";
     std::string out;
     out.reserve(text.size());
@@ -89,8 +91,14 @@ std::size_t passedCount(const std::vector<SubmissionResult>& results) {
 std::string xml(const std::string& text, bool attribute = false) {
     const std::string valid = validUtf8(text);
     std::string out;
+    out.reserve(valid.size() + valid.size() / 16);
     for (std::size_t i = 0; i < valid.size(); ++i) {
         const char ch = valid[i];
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (u >= 0x20 && u != 0x7F && u != 0xEF && ch != '&' && ch != '<' && ch != '>' && ch != '"' && ch != '\'') {
+            out += ch;
+            continue;
+        }
         if (ch == '\xEF' && i + 2 < valid.size() && valid[i + 1] == '\xBF' && (valid[i + 2] == '\xBE' || valid[i + 2] == '\xBF')) {
             out += "\xEF\xBF\xBD";
             i += 2;

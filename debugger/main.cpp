@@ -38,12 +38,12 @@ public:
 };
 
 void usage(std::FILE* to) {
-    std::fputs("Usage: zorviDepurador [--max-steps N] [--commands FILE] PROGRAM\n"
+    std::fputs("Usage: zorviDepurador [--max-steps N|none] [--commands FILE] PROGRAM\n"
                "       zorviDepurador --help | --version\n"
                "Debugs a ZORVI program at a prompt in the style of gdb. PROGRAM is a source\n"
                "file (name ending in .asm, assembled in memory) or a memory image.\n"
-               "  --max-steps N     free runs (continue, until, finish, next, step N) stop\n"
-               "                    after N steps; 0: no limit (default 1000000)\n"
+               "  --max-steps N     a run (continue, until, finish, next, step N) stops\n"
+               "                    after N steps (default 1000000); none: no limit\n"
                "  --commands FILE   read the commands from FILE instead of standard input\n"
                "                    and end at its end\n"
                "Commands are read from a terminal with line editing and history, or one a\n"
@@ -180,9 +180,12 @@ int main(int argc, char** argv) {
                 continue;
             }
             std::uint64_t n = 0;
-            if (!zorvi::debugger::text::number(value, zorvi::debugger::kMaxCount, n))
+            if (std::strcmp(value, "none") == 0) {
+                n = zorvi::debugger::kNoStepLimit;
+            } else if (!zorvi::debugger::text::number(value, zorvi::debugger::kMaxCount, n)) {
                 return fail("bad --max-steps " + zorvi::debugger::text::quoted(value) + ": give a number from 0 to " +
-                            std::to_string(zorvi::debugger::kMaxCount) + ".");
+                            std::to_string(zorvi::debugger::kMaxCount) + ", or none for no limit.");
+            }
             options.maxSteps = n;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return fail("unknown option " + zorvi::debugger::text::quoted(arg) + ". See zorviDepurador --help.");

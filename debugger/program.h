@@ -34,6 +34,8 @@ struct Program {
     std::vector<std::string> sourceLines;    // the source, line k+1 at index k, without line ends
     std::vector<ProgramSymbol> symbols;
     std::vector<SourceSpot> spots;           // in address order
+    int warningCount = 0;                    // the assembler's warnings on the source
+    std::string warnings;                    // them in the compiler form, each line ended
 
     // The source line of the instruction whose code byte is at `address`, or 0.
     int lineAt(int address) const;

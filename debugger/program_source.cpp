@@ -10,6 +10,8 @@ namespace zorvi::debugger {
 
 namespace {
 
+constexpr std::size_t kShownWarnings = 20;
+
 std::vector<std::string> linesOf(std::string_view source) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -43,6 +45,20 @@ SourceLoad sourceProgram(std::string name, std::string_view source) {
     }
     load.ok = true;
     p.hasSource = true;
+    // A source that assembles can still hold mistakes the assembler warns
+    // about (no STOP, a value cut to a byte): they are shown at the start.
+    // At most kShownWarnings of them, so that a source of thousands of
+    // doubtful lines does not bury the prompt.
+    std::vector<assembler::Diagnostic> warnings;
+    for (const assembler::Diagnostic& d : result.diagnostics) {
+        if (d.severity != assembler::Severity::kWarning) continue;
+        if (warnings.size() < kShownWarnings) warnings.push_back(d);
+        ++p.warningCount;
+    }
+    if (!warnings.empty()) p.warnings = assembler::formatDiagnostics(warnings, p.name, source, false);
+    if (p.warningCount > static_cast<int>(kShownWarnings))
+        p.warnings += "... and " + std::to_string(p.warningCount - static_cast<int>(kShownWarnings)) +
+                      " more (zorviEnsamblador shows them all).\n";
     std::copy(result.image.begin(), result.image.end(), p.image.begin());
     p.imageSize = p.image.size();
     for (const assembler::Symbol& s : result.symbols) p.symbols.push_back({s.nombre, s.valor, s.sourceLine});

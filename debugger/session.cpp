@@ -3,13 +3,16 @@
 // stop.
 #include "session.h"
 
+#include <algorithm>
 
+#include "registers.h"
 #include "text.h"
 
 namespace zorvi::debugger {
 
 Session::Session(Program program, SessionOptions options)
-    : program_(std::move(program)), options_(options), ring_(kHistorySteps) {
+    : program_(std::move(program)), options_(options) {
+    ring_.reserve(kFirstHistory);
     powerOnMachine();
 }
 
@@ -21,6 +24,7 @@ void Session::powerOnMachine() {
     ringCount_ = 0;
     steps_ = 0;
     callDepth_ = 0;
+    frames_.clear();
     halt_ = Halt::kNone;
 }
 
@@ -34,19 +38,27 @@ void Session::bindInputs() {
 }
 
 void Session::pushSnapshot() {
+    // The ring grows with the steps taken, so a short session never pays
+    // for the whole history.
+    if (ringNext_ == ring_.size()) ring_.emplace_back();
     Snapshot& s = ring_[ringNext_];
     s.cpu = cpu_;
     for (int p = 0; p < kPortCount; ++p) s.inputNext[p] = inputs_.port[p].next;
     s.steps = steps_;
     s.callDepth = callDepth_;
     s.halt = halt_;
-    ringNext_ = (ringNext_ + 1) % ring_.size();
-    if (ringCount_ < ring_.size()) ++ringCount_;
+    s.frameChange = 0;
+    ringNext_ = (ringNext_ + 1) % kHistorySteps;
+    if (ringCount_ < kHistorySteps) ++ringCount_;
+}
+
+const Session::Snapshot& Session::lastSnapshot() const {
+    return ring_[(ringNext_ + kHistorySteps - 1) % kHistorySteps];
 }
 
 bool Session::popSnapshot() {
     if (ringCount_ == 0) return false;
-    ringNext_ = (ringNext_ + ring_.size() - 1) % ring_.size();
+    ringNext_ = (ringNext_ + kHistorySteps - 1) % kHistorySteps;
     --ringCount_;
     const Snapshot& s = ring_[ringNext_];
     cpu_ = s.cpu;
@@ -55,6 +67,8 @@ bool Session::popSnapshot() {
     steps_ = s.steps;
     callDepth_ = s.callDepth;
     halt_ = s.halt;
+    if (s.frameChange > 0 && !frames_.empty()) frames_.pop_back();
+    if (s.frameChange < 0) frames_.push_back(s.frame);
     return true;
 }
 
@@ -64,6 +78,7 @@ bool Session::takeStep(simulator::StepResult& result, TextSink& out) {
     // history (which would push the oldest step out).
     const bool atStop = cpu_.memoria[cpu_.xPC] == kCodeStop;
     if (!atStop) pushSnapshot();
+    const std::uint8_t sp = cpu_.xSP;
     result = simulator::step(cpu_, &inputs_);
     if (trace_) {
         const std::size_t n = simulator::writeStepText(result, cpu_, text, sizeof text);
@@ -75,17 +90,28 @@ bool Session::takeStep(simulator::StepResult& result, TextSink& out) {
     if (result.end == simulator::StepEnd::kUnimplemented) {
         halt_ = Halt::kUnimplemented;
     } else if (result.code == kCodeCall) {
+        // frames_ holds the outermost of the open calls, up to kMaxFrames.
         ++callDepth_;
+        if (frames_.size() < kMaxFrames && static_cast<int>(frames_.size()) == callDepth_ - 1) {
+            frames_.push_back({result.pc, sp});
+            ring_[(ringNext_ + kHistorySteps - 1) % kHistorySteps].frameChange = 1;
+        }
     } else if (result.code == kCodeRet) {
         --callDepth_;
+        if (static_cast<int>(frames_.size()) > std::max(callDepth_, 0)) {
+            Snapshot& s = ring_[(ringNext_ + kHistorySteps - 1) % kHistorySteps];
+            s.frameChange = -1;
+            s.frame = frames_.back();
+            frames_.pop_back();
+        }
     }
     return true;
 }
 
 void Session::run(const Run& run, TextSink& out) {
     if (halt_ == Halt::kUnimplemented) {
-        out.write("The machine has stopped at a code that is no instruction. "
-                  "Use restart, reverse-step or set PC to go on.\n");
+        refuse(out, "The machine has stopped at a code that is no instruction. "
+                    "Use restart, reverse-step or set PC to go on.\n");
         return;
     }
     std::uint64_t taken = 0;
@@ -93,9 +119,11 @@ void Session::run(const Run& run, TextSink& out) {
     int unitDepth = callDepth_;
     std::string reason;
     bool stepped = false;
+    bool unitOpen = false;  // a unit has begun and not ended
+    Unit unit;
     simulator::StepResult last;
     for (;;) {
-        if (options_.maxSteps != 0 && taken >= options_.maxSteps) {
+        if (taken >= options_.maxSteps) {
             reason = "Step limit: " + std::to_string(taken) + " steps without a stop (--max-steps " +
                      std::to_string(options_.maxSteps) + ").\n";
             break;
@@ -105,22 +133,34 @@ void Session::run(const Run& run, TextSink& out) {
             reason = "Interrupted after " + std::to_string(taken) + " steps.\n";
             break;
         }
+        // finish reports the whole rest of the call, next a CALL with
+        // everything up to its RET, every other run its last step.
         simulator::StepResult result;
         if (!takeStep(result, out)) {
             reason = "Program stopped: STOP at " + text::three(result.pc) + ".\n";
             break;
         }
+        if (!unitOpen) {
+            unit.before = lastSnapshot().cpu;
+            unit.firstStep = steps_;
+            unit.portsWritten = 0;
+        }
         ++taken;
         stepped = true;
         last = result;
+        if (result.portWritten >= 0 && result.portWritten < kPortCount)
+            unit.portsWritten = static_cast<std::uint16_t>(unit.portsWritten | (1u << result.portWritten));
+        unitOpen = (run.goal == Goal::kReturn && callDepth_ >= run.depth) ||
+                   (run.goal == Goal::kCount && run.over && callDepth_ > unitDepth);
         if (result.end == simulator::StepEnd::kUnimplemented) {
             reason = "Code " + text::three(result.code) + " at " + text::three(result.pc) +
                      " is no instruction: the machine stops here.\n";
             break;
         }
         // Every watchpoint and breakpoint that the step triggers is told.
-        const Snapshot& before = ring_[(ringNext_ + ring_.size() - 1) % ring_.size()];
+        const Snapshot& before = lastSnapshot();
         for (const Point& p : points_) {
+            if (!p.enabled) continue;
             if (p.kind == PointKind::kWatchMemory && before.cpu.memoria[p.where] != cpu_.memoria[p.where])
                 reason += "Watchpoint " + std::to_string(p.number) + ": mem " + text::three(p.where) + " " +
                           text::three(before.cpu.memoria[p.where]) + " -> " + text::three(cpu_.memoria[p.where]) +
@@ -130,6 +170,13 @@ void Session::run(const Run& run, TextSink& out) {
                 reason += "Watchpoint " + std::to_string(p.number) + ": port " + std::to_string(p.where) + " " +
                           text::three(before.cpu.puertos[p.where]) + " -> " + text::three(cpu_.puertos[p.where]) +
                           ".\n";
+            if (p.kind == PointKind::kWatchRegister) {
+                const int was = registerValue(before.cpu, p.where);
+                const int now = registerValue(cpu_, p.where);
+                if (was != now)
+                    reason += "Watchpoint " + std::to_string(p.number) + ": " + registerName(p.where) + " " +
+                              registerText(p.where, was) + " -> " + registerText(p.where, now) + ".\n";
+            }
         }
         bool done = !reason.empty();
         switch (run.goal) {
@@ -153,60 +200,79 @@ void Session::run(const Run& run, TextSink& out) {
                 }
                 break;
         }
-        const bool finished = done && reason.empty();
-        for (const Point& p : points_) {
-            if (p.kind == PointKind::kBreak && p.where == cpu_.xPC && !finished)
-                reason += "Breakpoint " + std::to_string(p.number) + " at " + text::three(p.where) + ".\n";
+        // A breakpoint where the machine lands is told, also when the run
+        // ended there anyway (step, next, until).
+        bool atBreak = false;
+        for (auto it = points_.begin(); it != points_.end();) {
+            if (it->kind == PointKind::kBreak && it->enabled && it->where == cpu_.xPC) {
+                atBreak = true;
+                reason += std::string(it->temporary ? "Temporary breakpoint " : "Breakpoint ") +
+                          std::to_string(it->number) + " at " + text::three(it->where) + ".\n";
+                if (it->temporary) {
+                    it = points_.erase(it);
+                    continue;
+                }
+            }
+            ++it;
         }
-        if (!reason.empty()) break;
-        if (done) break;
+        if (done || atBreak) break;
     }
     out.write(reason);
-    if (stepped) {
-        const Snapshot& before = ring_[(ringNext_ + ring_.size() - 1) % ring_.size()];
-        writeChanges(before, last, out);
+    // A run that stopped inside the call it was to run over shows its last
+    // step alone.
+    if (stepped && unitOpen) {
+        unit.before = lastSnapshot().cpu;
+        unit.firstStep = steps_;
+        unit.portsWritten = last.portWritten >= 0 && last.portWritten < kPortCount
+                                ? static_cast<std::uint16_t>(1u << last.portWritten)
+                                : 0;
     }
-    writeWhere(out);
+    if (stepped) writeChanges(unit, last, out);
+    writeStop(out);
 }
 
-void Session::writeChanges(const Snapshot& before, const simulator::StepResult& result, TextSink& out) const {
-    const std::string head = "Step " + std::to_string(steps_) + " (" + text::three(result.pc) + " ";
-    if (result.end == simulator::StepEnd::kUnimplemented) {
-        out.write(head + "code " + text::three(result.code) + "): no instruction, nothing changed\n");
-        return;
+void Session::writeChanges(const Unit& unit, const simulator::StepResult& result, TextSink& out) const {
+    const ProcessorState& before = unit.before;
+    std::string line;
+    if (unit.firstStep == steps_) {
+        const std::string head = "Step " + std::to_string(steps_) + " (" + text::three(result.pc) + " ";
+        if (result.end == simulator::StepEnd::kUnimplemented) {
+            out.write(head + "code " + text::three(result.code) + "): no instruction, nothing changed\n");
+            return;
+        }
+        line = head + text::instruction(before.memoria, result.pc) + "): ";
+    } else {
+        // Steps A to B: from the first instruction of the unit to the last.
+        line = "Steps " + std::to_string(unit.firstStep) + " to " + std::to_string(steps_) + " (" +
+               text::three(before.xPC) + " " + text::instruction(before.memoria, before.xPC) + " to " +
+               text::three(result.pc) + " ";
+        if (result.end == simulator::StepEnd::kUnimplemented)
+            line += "code " + text::three(result.code) + "): ";
+        else
+            line += text::instruction(lastSnapshot().cpu.memoria, result.pc) + "): ";
     }
-    const std::string line = head + text::instruction(before.cpu.memoria, result.pc) + "): ";
     std::string changes;
     auto add = [&changes](const std::string& item) {
         if (!changes.empty()) changes += ", ";
         changes += item;
     };
-    static const char* const kRegisterNames[4] = {"R0", "R1", "R2", "R3"};
-    for (int r = 0; r < 4; ++r)
-        if (before.cpu.REG[r] != cpu_.REG[r])
-            add(std::string(kRegisterNames[r]) + " " + text::three(before.cpu.REG[r]) + " -> " +
-                text::three(cpu_.REG[r]));
-    if (before.cpu.xSP != cpu_.xSP) add("SP " + text::three(before.cpu.xSP) + " -> " + text::three(cpu_.xSP));
-    static const struct {
-        const char* name;
-        std::uint8_t bit;
-    } kFlags[3] = {{"S", kFlagS}, {"Z", kFlagZ}, {"C", kFlagC}};
-    for (const auto& f : kFlags) {
-        const int was = (before.cpu.xRS & f.bit) != 0;
-        const int now = (cpu_.xRS & f.bit) != 0;
-        if (was != now) add(std::string(f.name) + " " + std::to_string(was) + " -> " + std::to_string(now));
+    // The registers and flags; PC is left out (the => line shows it).
+    static constexpr int kOrder[] = {0, 1, 2, 3, 5, 7, 8, 9, 6};  // R0..R3, SP, S, Z, C, RSI
+    for (int r : kOrder) {
+        const int was = registerValue(before, r);
+        const int now = registerValue(cpu_, r);
+        if (was == now) continue;
+        add(std::string(registerName(r)) + " " + registerText(r, was) + " -> " + registerText(r, now));
     }
-    if (before.cpu.xRSI != cpu_.xRSI)
-        add("RSI " + std::to_string(before.cpu.xRSI) + " -> " + std::to_string(cpu_.xRSI));
     for (int a = 0; a < kMemorySize; ++a)
-        if (before.cpu.memoria[a] != cpu_.memoria[a])
-            add("mem " + text::three(a) + " " + text::three(before.cpu.memoria[a]) + " -> " +
+        if (before.memoria[a] != cpu_.memoria[a])
+            add("mem " + text::three(a) + " " + text::three(before.memoria[a]) + " -> " +
                 text::three(cpu_.memoria[a]));
     for (int p = 0; p < kPortCount; ++p) {
-        if (before.cpu.puertos[p] != cpu_.puertos[p])
-            add("port " + std::to_string(p) + " " + text::three(before.cpu.puertos[p]) + " -> " +
+        if (before.puertos[p] != cpu_.puertos[p])
+            add("port " + std::to_string(p) + " " + text::three(before.puertos[p]) + " -> " +
                 text::three(cpu_.puertos[p]));
-        else if (result.portWritten == p)
+        else if ((unit.portsWritten >> p) & 1u)
             add("port " + std::to_string(p) + " " + text::three(cpu_.puertos[p]) + " written again");
     }
     if (changes.empty()) changes = "no change";
@@ -217,12 +283,20 @@ void Session::writeWhere(TextSink& out) const {
     out.write("=> " + instructionLine(cpu_.memoria, cpu_.xPC) + "\n");
 }
 
+void Session::writeStop(TextSink& out) const {
+    writeWhere(out);
+    writeDisplays(out);
+}
+
 void Session::writeStart(TextSink& out) const {
     if (program_.hasSource) {
         int bytes = 0;
         for (const SourceSpot& s : program_.spots) bytes += s.size;
         out.write("Program " + program_.name + ": assembled in memory, " + std::to_string(program_.spots.size()) +
                   " instructions in " + std::to_string(bytes) + " bytes.\n");
+        if (program_.warningCount > 0)
+            out.write(std::to_string(program_.warningCount) +
+                      (program_.warningCount == 1 ? " warning:\n" : " warnings:\n") + program_.warnings);
     } else {
         out.write("Program " + program_.name + ": an image of " + std::to_string(program_.imageSize) +
                   " bytes, no source (labels and lines are unknown).\n");
@@ -231,21 +305,38 @@ void Session::writeStart(TextSink& out) const {
     writeWhere(out);
 }
 
+void Session::refuse(TextSink& out, const std::string& message) const {
+    refused_ = true;
+    out.write(message);
+}
+
 void Session::execute(std::string_view line, TextSink& out) {
+    refused_ = false;
     if (line.size() > text::kMaxLine) {
-        out.write("The line is too long (at most " + std::to_string(text::kMaxLine) + " characters).\n");
+        refuse(out, "The line is too long (at most " + std::to_string(text::kMaxLine) + " characters).\n");
+        last_.clear();
         return;
     }
     std::vector<std::string_view> words = text::split(line);
-    std::string repeated;
+    std::string command;
     if (words.empty()) {
+        // Only spaces and tabs make an empty line; other control bytes are
+        // no command to repeat.
+        if (line.find_first_not_of(" \t") != std::string_view::npos) {
+            refuse(out, "The line holds only control characters. Type help for the commands.\n");
+            last_.clear();
+            return;
+        }
         if (last_.empty()) return;
-        repeated = last_;
-        words = text::split(repeated);
+        command = last_;
+        words = text::split(command);
     } else {
-        last_ = std::string(line);
+        command = std::string(line);
     }
     dispatch(words, out);
+    // Only a command that succeeded is repeated by an empty line.
+    if (refused_) last_.clear();
+    else last_ = std::move(command);
 }
 
 std::string Session::execute(std::string_view line) {

@@ -22,6 +22,8 @@ bool number(std::string_view word, std::uint64_t max, std::uint64_t& value);
 
 // Upper case of a word (ASCII letters only).
 std::string upper(std::string_view word);
+// The same word but for the case of ASCII letters.
+bool sameWord(std::string_view a, std::string_view b);
 // Without the spaces and control bytes at both ends.
 std::string_view trim(std::string_view s);
 

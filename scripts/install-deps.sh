@@ -25,6 +25,7 @@ all_packages=(
   tmux                        # the test of zorviDepurador in a real terminal
   zip unzip                   # zorviCorrector package gradescope makes a zip; its test unpacks it
   file                        # CI checks that make static links statically
+  neovim                      # the test of zorviLSP with a real editor (tests/lsp/neovim)
 )
 # The page's cores built to WebAssembly (emscripten, whose optimiser runs
 # on node with Debian's acorn), and the headless browser of its tests.

@@ -1,20 +1,22 @@
-// The line checks. A first walk judges every read of the intermediate text
-// as the first pass does, but goes on after an error so that each line is
-// judged on its own; a second walk checks the label references against
-// every definition, as the second pass does. A line gets an error exactly
-// when the passes reject it; the message then comes from the source as the
-// user wrote it (what is wrong, where, and what would be right).
+// The line checks, on the assembler's own reading of the source (reading.h):
+// the judging pass has said what the passes make of every read, going on
+// after an error so that each line is judged on its own. A line gets an
+// error exactly when the passes reject it; the message then comes from the
+// source as the user wrote it (what is wrong, where, and what would be right).
+#include "checks.h"
+
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "instruction_set.h"
 #include "instruction_shape.h"
-#include "number_text.h"
-#include "source_model.h"
+#include "processor_state.h"
+#include "symbol_entry.h"
 #include "zorvi/diagnostics.h"
 
 namespace zorvi::assembler {
@@ -23,42 +25,10 @@ namespace diag {
 
 namespace {
 
-enum class Kind { kComment, kBlank, kVariable, kLabel, kInstruction };
-enum class Verdict { kOk, kSkipped, kEnd, kName, kTable, kCode, kOperand, kMemory, kUndefinedLabel };
-
-// The template lookups of the passes (buscarCode1 and buscarCode2), by hash:
-// the code of a template among the one-byte or the two-byte instructions,
-// kCodeEnd for END, or -1.
-int templateCode(const std::string& text, bool twoByte) {
-    static const auto table = [] {
-        std::unordered_map<std::string, int> codes[2];
-        for (const InstructionRow& row : kInstructionRows)
-            codes[row.code >= kFirstTwoByteCode ? 1 : 0].emplace(row.sourceTemplate, row.code);
-        codes[0].emplace("END", kCodeEnd);
-        codes[1].emplace("END", kCodeEnd);
-        return std::array<std::unordered_map<std::string, int>, 2>{codes[0], codes[1]};
-    }();
-    const auto& codes = table[twoByte ? 1 : 0];
-    const auto found = codes.find(text);
-    return found == codes.end() ? -1 : found->second;
-}
-
-bool isError(Verdict v) { return v != Verdict::kOk && v != Verdict::kSkipped && v != Verdict::kEnd; }
-
-struct ReadResult {
-    Kind kind = Kind::kBlank;
-    Verdict verdict = Verdict::kOk;
-    bool read = false;        // reached by the passes (before END)
-    std::string_view text;    // the read without its last character (in the model)
-    std::string name;         // a definition's name, or an instruction's label reference
-    int nameLength = 0;       // characters of that name, counted up to 20
-    std::int32_t value = 0;   // a definition's value, or the operand value
-    int address = 0;
-    int size = 0;
-    bool labelOperand = false;
-    bool valueOperand = false;
-    bool reported = true;     // false for the overflow lines after the first one
-};
+using Kind = ReadKind;
+constexpr int kMaxNames = 50;  // entries of the symbol table
+constexpr int kMaxNameLength = zorvi::kNombreSize - 1;  // a name's characters, "$" or "#" included
+constexpr int kMemorySize = 256;
 
 struct Entry {
     std::string name;
@@ -66,10 +36,80 @@ struct Entry {
     int read = 0;
 };
 
+// A replacement offered by a message, on the piece's normalised text.
+struct NormFix {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::string text;
+};
+
 struct Finding {
+    Finding(std::size_t at, std::string text, std::vector<NormFix> offered = {})
+        : pos(at), message(std::move(text)), fixes(std::move(offered)) {}
     std::size_t pos = 0;  // in the piece's normalised text
     std::string message;
+    std::vector<NormFix> fixes;
 };
+
+// A diagnostic placed by column alone; its range is found at the end.
+Diagnostic atColumn(Severity severity, int line, int column, std::string message) {
+    Diagnostic d;
+    d.severity = severity;
+    d.line = line;
+    d.column = column;
+    d.message = std::move(message);
+    return d;
+}
+
+bool isNameFix(const std::string& text) { return text.find(' ') == std::string::npos; }
+
+// Fixes that put each of `names` in place of norm[from, to).
+std::vector<NormFix> nameFixes(const std::vector<std::string>& names, std::size_t from, std::size_t to) {
+    std::vector<NormFix> fixes;
+    for (const std::string& n : names) fixes.push_back({from, to, n});
+    return fixes;
+}
+
+// The template `t` with the user's value in place of its N: the operand at
+// the same place when it is a value, else the only value written. Nothing
+// when no value was written (the user must choose one).
+std::optional<std::string> filledTemplate(const TemplateShape& t, const Shape& s) {
+    auto valueOf = [](const Operand& op) -> std::optional<std::string> {
+        switch (op.token) {
+            case Token::kNumber:
+            case Token::kVariable:
+            case Token::kLabel:
+                return op.text;
+            case Token::kMemNumber:
+            case Token::kMemVariable:
+            case Token::kMemLabel:
+                return op.text.substr(1, op.text.size() - 2);
+            default:
+                return std::nullopt;
+        }
+    };
+    std::string text = t.mnemonic;
+    for (std::size_t j = 0; j < t.operands.size(); ++j) {
+        std::string o = t.operands[j];
+        if (o == "N" || o == "(N)") {
+            std::optional<std::string> v;
+            if (j < s.operands.size()) v = valueOf(s.operands[j]);
+            for (std::size_t i = 0; !v && i < s.operands.size(); ++i) v = valueOf(s.operands[i]);
+            if (!v) return std::nullopt;
+            o = o == "N" ? *v : "(" + *v + ")";
+        }
+        text += (j == 0 ? " " : ",") + o;
+    }
+    return text;
+}
+
+// Fixes that write each template in place of the whole instruction.
+std::vector<NormFix> templateFixes(const std::vector<const TemplateShape*>& ts, const Shape& s) {
+    std::vector<NormFix> fixes;
+    for (const TemplateShape* t : ts)
+        if (auto text = filledTemplate(*t, s)) fixes.push_back({s.mnemonicPos, s.end, *text});
+    return fixes;
+}
 
 const char* ordinal(std::size_t i) {
     static const char* const words[] = {"first", "second", "third", "fourth"};
@@ -103,15 +143,6 @@ std::string didYouMean(const std::vector<const TemplateShape*>& ts) {
     return "; did you mean " + templateList(ts) + "?";
 }
 
-// Counts name characters from `from`, at most 20, as a pass collects a name.
-int countName(std::string_view text, std::size_t from) {
-    int n = 0;
-    while (n < kCollectSize && from + static_cast<std::size_t>(n) < text.size() &&
-           isNameChar(static_cast<unsigned char>(text[from + static_cast<std::size_t>(n)])))
-        ++n;
-    return n;
-}
-
 // The name a reference is written with: from its "$" or "#" up to a blank,
 // comma or parenthesis.
 std::string referenceName(std::string_view text) {
@@ -121,164 +152,164 @@ std::string referenceName(std::string_view text) {
     return std::string(text.substr(0, n));
 }
 
+// The kinds of warning (an error's kind is 100 and its verdict).
+enum : int {
+    kLongLine = 1,
+    kDefinedTwice,
+    kPrefixName,
+    kUnusedLabel,
+    kTextAfterLabel,
+    kIndentedDefinition,
+    kFirstCharacterDropped,
+    kByteOverflow,
+    kNoStop,
+    kAfterEnd,
+    kRejected,
+    kContinuation,  // an error in a piece after the first of a long line
+    kNoPort,
+    kVariableValue,
+    kNothing,
+};
+
 class Checker {
 public:
-    Checker(const SourceModel& model, const DiagnoseOptions& options) : m_(model), options_(options) {}
+    // The verdicts of `reading` are settled in place (see takeVerdicts).
+    Checker(Reading& reading, const DiagnoseOptions& options)
+        : m_(reading), options_(options), results_(reading.reads) {}
 
     std::vector<Diagnostic> run() {
         indexDefinitions();
-        firstWalk();
-        secondWalk();
+        takeVerdicts();
         for (std::size_t r = 0; r < results_.size(); ++r)
-            if (results_[r].read && isError(results_[r].verdict) && results_[r].reported) reportError(r);
+            if (results_[r].read && isError(results_[r].verdict) && reported_[r]) reportError(r);
         longLines();
         definitionWarnings();
         instructionWarnings();
         programWarnings();
         safetyNet();
-        std::stable_sort(out_.begin(), out_.end(), [](const Diagnostic& a, const Diagnostic& b) {
-            return a.line != b.line ? a.line < b.line : a.column < b.column;
+        std::stable_sort(out_.begin(), out_.end(), [](const Item& a, const Item& b) {
+            return a.d.line != b.d.line ? a.d.line < b.d.line : a.d.column < b.d.column;
         });
-        return out_;
+        // One of each kind per line: a long line read in many pieces would
+        // otherwise get the same complaint once for each of them.
+        std::vector<Diagnostic> out;
+        out.reserve(out_.size());
+        std::set<int> seen;
+        int line = 0;
+        for (Item& item : out_) {
+            if (item.d.line != line) {
+                line = item.d.line;
+                seen.clear();
+            }
+            if (!seen.insert(item.kind).second) continue;
+            if (item.d.range.endColumn == 0) lineRange(item.d);
+            out.push_back(std::move(item.d));
+        }
+        return out;
     }
 
 private:
     const Piece& pieceOf(std::size_t r) const { return m_.pieces[static_cast<std::size_t>(m_.reads[r].piece)]; }
     int lineOf(std::size_t r) const { return pieceOf(r).line; }
 
-    void add(Severity severity, const Piece& piece, std::size_t pos, std::string message) {
+    void add(int kind, Severity severity, const Piece& piece, std::size_t pos, std::string message,
+             const std::vector<NormFix>& fixes = {}) {
         const int index = static_cast<int>(&piece - m_.pieces.data());
         if (severity == Severity::kError) errorPieces_.push_back(index);
-        out_.push_back({severity, piece.line, m_.normColumn(piece, pos), std::move(message)});
+        Diagnostic d = atColumn(severity, piece.line, m_.normColumn(piece, pos), std::move(message));
+        d.range = normRange(piece, pos, wordEnd(piece.norm, pos));
+        for (const NormFix& f : fixes) d.fixes.push_back({normRange(piece, f.from, f.to), f.text});
+        out_.push_back({std::move(d), kind});
+    }
+
+    // The word that begins at `pos` of a normalised text: up to a blank or
+    // a comma, at least the character at `pos`.
+    static std::size_t wordEnd(const std::string& norm, std::size_t pos) {
+        if (pos >= norm.size()) return pos;
+        std::size_t end = pos;
+        while (end < norm.size() && norm[end] != ' ' && norm[end] != ',') ++end;
+        return end == pos ? pos + 1 : end;
+    }
+
+    // Characters [from, to) of a piece's normalised text as a range of its
+    // source line: from the byte of the first to just past the byte of the last.
+    LineRange normRange(const Piece& piece, std::size_t from, std::size_t to) const {
+        LineRange r;
+        r.startByte = piece.offset + m_.normByte(piece, from);
+        r.endByte = to > from ? piece.offset + m_.normByte(piece, to - 1) + 1 : r.startByte;
+        r.startColumn = m_.column(piece, r.startByte - piece.offset);
+        r.endColumn = m_.column(piece, r.endByte - piece.offset);
+        return r;
+    }
+
+    // A range for the diagnostics placed by column alone: the word of the
+    // source line at the column.
+    void lineRange(Diagnostic& d) const {
+        const std::string_view text = m_.lineText(d.line);
+        std::size_t byte = 0;
+        for (int c = 1; byte < text.size();) {
+            if ((static_cast<unsigned char>(text[byte]) & 0xC0u) != 0x80u) {
+                if (c == d.column) break;
+                ++c;
+            }
+            ++byte;
+        }
+        std::size_t end = byte;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != ',') ++end;
+        if (end == byte && end < text.size()) ++end;
+        // Whole UTF-8 sequences only.
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) ++end;
+        int endColumn = d.column;
+        for (std::size_t i = byte; i < end; ++i) endColumn += (static_cast<unsigned char>(text[i]) & 0xC0u) != 0x80u;
+        d.range = {d.column, endColumn, byte, end};
     }
 
     // ---- The passes' judgement -------------------------------------------
 
-    void firstWalk() {
-        results_.resize(m_.reads.size());
-        int coi = 0;
+    // The reads as the judging pass left them, with the table they built.
+    void takeVerdicts() {
+        endRead_ = m_.endRead;
+        reported_.assign(results_.size(), true);
         bool overflow = false;
-        for (std::size_t r = 0; r < m_.reads.size(); ++r) {
-            ReadResult& res = results_[r];
-            if (endRead_ >= 0) {
-                classifyRead(res, r);
-                continue;
-            }
-            res.read = true;
-            classifyRead(res, r);
+        for (std::size_t r = 0; r < results_.size(); ++r) {
+            const PassRead& res = results_[r];
+            if (!res.read) continue;
             if (res.kind == Kind::kVariable || res.kind == Kind::kLabel) {
-                define(res, r, coi);
-            } else if (res.kind == Kind::kInstruction) {
-                instruction(res, coi);
-                if (res.verdict == Verdict::kEnd) {
-                    endRead_ = static_cast<int>(r);
-                    continue;
-                }
-                if (res.verdict == Verdict::kMemory) {
-                    res.reported = !overflow;
-                    if (overflow) ++moreOverflow_;
-                    overflow = true;
-                }
-                if (res.verdict == Verdict::kOk || res.verdict == Verdict::kMemory) {
-                    coi += res.size;
-                } else if (isError(res.verdict)) {
-                    // The line's intended size, so that the lines after it
-                    // are judged at about the addresses they will have.
-                    coi += res.labelOperand || res.valueOperand ? 2 : 1;
-                }
+                if (res.verdict == Verdict::kOk) table_.push_back({res.name, res.value, static_cast<int>(r)});
+                else if (isError(res.verdict)) failedNames_.insert(res.name);
+            } else if (res.verdict == Verdict::kMemory) {
+                // The first instruction past the end speaks for the rest.
+                reported_[r] = !overflow;
+                if (overflow) ++moreOverflow_;
+                overflow = true;
             }
+        }
+        // A label whose own definition was rejected has its error there.
+        for (std::size_t r = 0; r < results_.size(); ++r) {
+            PassRead& res = results_[r];
+            if (res.verdict == Verdict::kUndefinedLabel && failedDefinition(res.name))
+                res.verdict = static_cast<int>(r) == endRead_ ? Verdict::kEnd : Verdict::kOk;
         }
     }
 
-    void classifyRead(ReadResult& res, std::size_t r) {
-        bool lineFeed = false;
-        const std::string_view body = m_.readText(r, lineFeed);
-        if (!body.empty() && body[0] == '/') {
-            res.kind = Kind::kComment;
-            return;
+    // nearestTemplates, once for each shape of a run: a source often makes
+    // the same mistake on many lines. A value's text does not change the
+    // answer (only its kind does), a register's does.
+    std::vector<const TemplateShape*> nearTemplates(const Shape& s) const {
+        std::string key = s.mnemonic;
+        for (const Operand& op : s.operands) {
+            key += '\0';
+            if (isValueLike(op.token) || op.token == Token::kLabel || op.token == Token::kMemLabel ||
+                op.token == Token::kMemNumber || op.token == Token::kMemVariable)
+                key += static_cast<char>('A' + static_cast<int>(op.token));
+            else
+                key += op.text;
         }
-        if (body.size() + (lineFeed ? 1 : 0) < 2) {
-            res.kind = Kind::kBlank;
-            return;
-        }
-        // The pass drops the read's last character, normally its line feed.
-        res.text = lineFeed ? body : body.substr(0, body.size() - 1);
-        res.kind = res.text[0] == '$' ? Kind::kVariable : res.text[0] == '#' ? Kind::kLabel : Kind::kInstruction;
-    }
-
-    void define(ReadResult& res, std::size_t r, int coi) {
-        const std::string_view t = res.text;
-        res.nameLength = countName(t, 0);
-        res.name = std::string(t.substr(0, static_cast<std::size_t>(std::min(res.nameLength, kCollectSize - 1))));
-        if (res.nameLength > kMaxNameLength) {
-            res.verdict = Verdict::kName;
-            failedNames_.push_back(res.name);
-            return;
-        }
-        const std::size_t n = static_cast<std::size_t>(res.nameLength);
-        if (res.kind == Kind::kVariable)
-            res.value = n >= t.size() ? 0 : leerDecimal(t.substr(n + 1));
-        else
-            res.value = coi;
-        if (table_.size() >= static_cast<std::size_t>(kMaxNames)) {
-            res.verdict = Verdict::kTable;
-            failedNames_.push_back(res.name);
-            return;
-        }
-        table_.push_back({res.name, res.value, static_cast<int>(r)});
-    }
-
-    void instruction(ReadResult& res, int coi) {
-        const std::string_view t = res.text;
-        int n = 0;
-        while (n < kCollectSize && 1 + static_cast<std::size_t>(n) < t.size() &&
-               isMnemonicChar(static_cast<unsigned char>(t[1 + static_cast<std::size_t>(n)])))
-            ++n;
-        if (n == kCollectSize) {
-            res.verdict = Verdict::kCode;
-            return;
-        }
-        if (n == 0) {
-            res.verdict = Verdict::kSkipped;
-            return;
-        }
-        const std::string mnemonic(t.substr(1, static_cast<std::size_t>(n)));
-        const std::size_t at = 1 + static_cast<std::size_t>(n);
-        if (at < t.size() && t[at] == '#') {
-            res.labelOperand = true;
-            res.nameLength = countName(t, at);
-            res.name = std::string(t.substr(at, static_cast<std::size_t>(std::min(res.nameLength, kCollectSize - 1))));
-        } else if (at < t.size() && t[at] == '$') {
-            res.valueOperand = true;
-            const int length = countName(t, at + 1);
-            if (length >= kCollectSize) {
-                res.verdict = Verdict::kOperand;
-                return;
-            }
-            res.value = leerDecimal(t.substr(at + 1, static_cast<std::size_t>(length)));
-        }
-        res.address = coi;
-        int code = templateCode(mnemonic, false);
-        if (code != -1) {
-            if (code == kCodeEnd) {
-                res.verdict = Verdict::kEnd;
-                return;
-            }
-            res.size = 1;
-            if (coi >= kMemorySize) res.verdict = Verdict::kMemory;
-            return;
-        }
-        code = templateCode(mnemonic, true);
-        if (code == -1) {
-            res.verdict = Verdict::kCode;
-            return;
-        }
-        if (!res.labelOperand && !res.valueOperand) {
-            res.verdict = Verdict::kOperand;
-            return;
-        }
-        res.size = 2;
-        if (coi + 1 >= kMemorySize) res.verdict = Verdict::kMemory;
+        const auto found = nearCache_.find(key);
+        if (found != nearCache_.end()) return found->second;
+        std::vector<const TemplateShape*> near = nearestTemplates(s);
+        if (nearCache_.size() < kNearCacheSize) nearCache_.emplace(std::move(key), near);
+        return near;
     }
 
     const Entry* lookup(const std::string& name) const {
@@ -288,21 +319,7 @@ private:
     }
 
     bool failedDefinition(const std::string& name) const {
-        return std::find(failedNames_.begin(), failedNames_.end(), name) != failedNames_.end();
-    }
-
-    // The second pass looks every label up with the whole table known, END
-    // included ("END#X" ends the first pass, but the second looks #X up
-    // before it sees END); a label whose own definition was rejected has its
-    // error there already.
-    void secondWalk() {
-        for (ReadResult& res : results_) {
-            if (!res.read || !res.labelOperand) continue;
-            if (res.verdict != Verdict::kOk && res.verdict != Verdict::kEnd) continue;
-            if (res.nameLength < kCollectSize && lookup(res.name) != nullptr) continue;
-            if (failedDefinition(res.name)) continue;
-            res.verdict = Verdict::kUndefinedLabel;
-        }
+        return failedNames_.count(name) > 0;
     }
 
     // ---- What the user wrote ----------------------------------------------
@@ -421,7 +438,7 @@ private:
             message += "; did you mean " + listOf(near) + "?";
         else
             message += ": define it on a line above this one, as in `" + name + " 0`";
-        return Finding{at, message};
+        return Finding{at, message, nameFixes(near, at, at + name.size())};
     }
 
     Finding labelPlacement(std::size_t r, const Operand& op) const {
@@ -434,7 +451,7 @@ private:
             if (v.name == asVariable && v.piece < pieceIndex(r)) {
                 message = quote(name) + " is a label reference, which cannot stand here; " + quote(asVariable) +
                           " is a variable: did you mean " + quote(asVariable) + "?";
-                break;
+                return {at, message, nameFixes({asVariable}, at, at + name.size())};
             }
         return {at, message};
     }
@@ -444,7 +461,12 @@ private:
         const std::string& name = results_[r].name;
         std::size_t at = p.norm.find('#', 1);
         if (at == std::string::npos) at = 1;
-        std::string message = "undefined label " + quote(name);
+        // The name as written: the pass's own copy carries the label mark.
+        const std::string written = referenceName(std::string_view(p.norm).substr(at));
+        if (written.find('#', 1) != std::string::npos)
+            return Finding{at, quote(written) + " can never name a label: a label's name has one `#`, at its start"};
+        std::string message = "undefined label " + quote(written);
+        std::vector<NormFix> fixes;
         const Definition plain = findDefinition(name, false);
         const Definition indented = findDefinition(name, true);
         const std::string asVariable = "$" + name.substr(1);
@@ -461,12 +483,18 @@ private:
                       " is a variable, and a variable is written with `$`";
         } else {
             const std::vector<std::string> near = nearestNames(name, '#', 0);
-            if (!near.empty())
+            if (!near.empty()) {
                 message += "; did you mean " + listOf(near) + "?";
-            else
+                fixes = nameFixes(near, at, at + referenceName(std::string_view(p.norm).substr(at)).size());
+            } else if (written.size() > static_cast<std::size_t>(kMaxNameLength)) {
+                message += ": a name has at most " + std::to_string(kMaxNameLength) + " characters, its `#` included, "
+                           "so no line can define this one of " + std::to_string(written.size()) +
+                           "; shorten it, in the reference and the definition";
+            } else {
                 message += ": define it with a line " + quote(name) + " in the first column";
+            }
         }
-        return Finding{at, message};
+        return Finding{at, message, fixes};
     }
 
     std::optional<Finding> numberProblem(const Piece& p, const Operand& op) const {
@@ -528,13 +556,18 @@ private:
                                   "` alone on a line, in the first column"};
         if (!isMnemonic(s.mnemonic)) {
             std::string message = "unknown instruction " + quote(s.mnemonic);
+            std::vector<NormFix> fixes;
             if (s.operands.empty()) {
                 const std::vector<std::string> near = nearestMnemonics(s.mnemonic);
                 if (!near.empty()) message += "; did you mean " + listOf(near) + "?";
+                for (const std::string& n : near)
+                    if (isNameFix(n)) fixes.push_back({s.mnemonicPos, s.mnemonicPos + s.mnemonic.size(), n});
             } else {
-                message += didYouMean(nearestTemplates(s));
+                const auto near = nearTemplates(s);
+                message += didYouMean(near);
+                fixes = templateFixes(near, s);
             }
-            return Finding{1, message};
+            return Finding{1, message, fixes};
         }
 
         const std::vector<const TemplateShape*> forms = templatesOf(s.mnemonic);
@@ -572,16 +605,24 @@ private:
                 case Token::kEmpty:
                     return Finding{op.pos, std::string("missing operand ") +
                                                (i == 0 ? "before the comma" : "after the comma") +
-                                               asIn(nearestTemplates(s))};
+                                               asIn(nearTemplates(s))};
                 case Token::kWord: {
+                    if (auto f = incrementOutside(s, i)) return f;
                     bool value = false;
                     for (const TemplateShape* t : forms)
                         value = value || (t->operands.size() == k && (t->operands[i] == "N" || t->operands[i] == "(N)"));
                     if (!value) break;
                     std::string message = quote(op.text) + " is no number, variable or label";
-                    if (lookup("#" + op.text) != nullptr) message += "; did you mean `#" + op.text + "`?";
-                    else if (findVariable("$" + op.text)) message += "; did you mean `$" + op.text + "`?";
-                    return Finding{op.pos, message};
+                    std::string instead;
+                    if (lookup("#" + op.text) != nullptr) instead = "#" + op.text;
+                    else if (findVariable("$" + op.text)) instead = "$" + op.text;
+                    else if (findDefinition("#" + op.text, true).piece >= 0) {
+                        // The label is defined indented, which has its own warning.
+                        instead = "#" + op.text;
+                    }
+                    if (instead.empty()) return Finding{op.pos, message};
+                    return Finding{op.pos, message + "; did you mean `" + instead + "`?",
+                                   nameFixes({instead}, op.pos, op.pos + op.text.size())};
                 }
                 default:
                     break;
@@ -593,6 +634,7 @@ private:
             for (std::size_t i = 0; i < k; ++i) all = all && fits(s.operands[i], t->operands[i], i + 1 == k);
             if (all) return beyondLimits(p, s);
         }
+        if (auto f = traceForm(s)) return f;
         return formProblem(s, forms);
     }
 
@@ -639,8 +681,11 @@ private:
             if (!fitsCount) continue;
             const Operand& op = s.operands[i];
             const std::size_t space = op.text.find(' ');
-            return Finding{op.pos + space, "missing comma between " + quote(op.text.substr(0, space)) + " and " +
-                                               quote(op.text.substr(space + 1)) + didYouMean(nearestTemplates(split))};
+            const auto near = nearTemplates(split);
+            return Finding{op.pos + space,
+                           "missing comma between " + quote(op.text.substr(0, space)) + " and " +
+                               quote(op.text.substr(space + 1)) + didYouMean(near),
+                           templateFixes(near, split)};
         }
         const std::string& mn = s.mnemonic;
         if (k < low) {
@@ -649,23 +694,98 @@ private:
                                                          : std::string(countWord(low)) + " operands")
                                          : "missing operand: " + quote(mn) + " takes " + countWord(low) +
                                                " operands, separated by a comma";
-            return Finding{s.end, message + asIn(nearestTemplates(s))};
+            return Finding{s.end, message + asIn(nearTemplates(s))};
         }
         if (high == 0)
             return Finding{s.operands[0].pos, quote(mn) + " takes no operand"};
         const Operand& extra = s.operands[high];
-        return Finding{extra.pos, "extra operand " + quote(extra.text) + ": " + quote(mn) + " takes " +
-                                      countWord(high) + (high == 1 ? " operand" : " operands") +
-                                      didYouMean(nearestTemplates(s))};
+        if (extra.text.empty() && high + 1 == k && extra.pos > 0)
+            return Finding{extra.pos - 1,
+                           "a comma ends the operands: " + quote(mn) + " takes " + countWord(high) +
+                               (high == 1 ? " operand" : " operands") + "; remove the last comma",
+                           {{extra.pos - 1, extra.pos, ""}}};
+        const auto near = nearTemplates(s);
+        return Finding{extra.pos,
+                       "extra operand " + quote(extra.text) + ": " + quote(mn) + " takes " + countWord(high) +
+                           (high == 1 ? " operand" : " operands") + didYouMean(near),
+                       templateFixes(near, s)};
+    }
+
+    static std::string writtenForm(const Shape& s, std::size_t replaced = SIZE_MAX, const std::string& with = {}) {
+        std::string text = s.mnemonic;
+        for (std::size_t j = 0; j < s.operands.size(); ++j)
+            text += (j == 0 ? " " : ",") + (j == replaced ? with : s.operands[j].text);
+        return text;
+    }
+
+    // A form the simulator's trace prints ("OUT R0,(1)") copied into the
+    // source, which writes the instruction as its template ("OUT 1").
+    std::optional<Finding> traceForm(const Shape& s) const {
+        const std::string written = writtenForm(s);
+        for (const InstructionRow& row : kInstructionRows) {
+            std::string_view trace(row.traceText);
+            while (!trace.empty() && trace.back() == ' ') trace.remove_suffix(1);
+            const std::size_t mark = trace.find('%');
+            if (mark == std::string_view::npos) continue;
+            const std::string_view before = trace.substr(0, mark), after = trace.substr(mark + 1);
+            if (written.size() <= before.size() + after.size() || written.compare(0, before.size(), before) != 0 ||
+                written.compare(written.size() - after.size(), after.size(), after) != 0)
+                continue;
+            const std::string value = written.substr(before.size(), written.size() - before.size() - after.size());
+            const Token kind = classify(value);
+            if (kind != Token::kNumber && kind != Token::kVariable && kind != Token::kLabel) continue;
+            std::string source(row.sourceTemplate);
+            source.replace(source.rfind('N'), 1, value);
+            return Finding{s.mnemonicPos, quote(written) + " is the form the trace shows: the source writes " +
+                                              quote(source), {{s.mnemonicPos, s.end, source}}};
+        }
+        return std::nullopt;
+    }
+
+    static std::vector<const TemplateShape*> incrementForms(const std::string& mnemonic) {
+        std::vector<const TemplateShape*> forms;
+        for (const TemplateShape* t : templatesOf(mnemonic))
+            if (std::string_view(t->text).find('+') != std::string_view::npos) forms.push_back(t);
+        return forms;
+    }
+
+    static std::string incrementFormsText(const std::string& mnemonic) {
+        const auto forms = incrementForms(mnemonic);
+        if (forms.empty()) return quote(mnemonic) + " has no auto-increment form";
+        if (forms.size() == 1) return "its only auto-increment form is " + templateList(forms);
+        return "its auto-increment forms are " + templateList(forms, "and");
+    }
+
+    // "(R1)+": the increment written after the parentheses.
+    std::optional<Finding> incrementOutside(const Shape& s, std::size_t i) const {
+        const Operand& op = s.operands[i];
+        const std::string& t = op.text;
+        if (t.size() != 5 || t[0] != '(' || t[1] != 'R' || t[2] < '0' || t[2] > '9' || t[3] != ')' || t[4] != '+')
+            return std::nullopt;
+        const std::string inside = "(" + t.substr(1, 2) + "+)";
+        const std::string message = quote(t) + " is no operand: an auto-increment is written inside the parentheses, " +
+                                    quote(inside);
+        const std::string mended = writtenForm(s, i, inside);
+        for (const TemplateShape* form : templatesOf(s.mnemonic))
+            if (mended == form->text)
+                return Finding{op.pos, message + "; did you mean " + quote(mended) + "?",
+                               {{s.mnemonicPos, s.end, mended}}};
+        return Finding{op.pos, message + "; " + incrementFormsText(s.mnemonic)};
     }
 
     Finding formProblem(const Shape& s, const std::vector<const TemplateShape*>& forms) const {
         const std::size_t k = s.operands.size();
-        const std::vector<const TemplateShape*> best = nearestTemplates(s);
+        const std::vector<const TemplateShape*> best = nearTemplates(s);
         if (!best.empty() && best[0]->operands.size() == k) {
             std::vector<std::size_t> off;
             for (std::size_t i = 0; i < k; ++i)
                 if (!fits(s.operands[i], best[0]->operands[i], i + 1 == k)) off.push_back(i);
+            if (off.size() == 1 && s.operands[off[0]].token == Token::kIncrement) {
+                const std::size_t i = off[0];
+                return {s.operands[i].pos, quote(s.mnemonic) + " does not take " + quote(s.operands[i].text) +
+                                               (k > 1 ? std::string(" as its ") + ordinal(i) + " operand" : std::string()) +
+                                               ": " + incrementFormsText(s.mnemonic)};
+            }
             if (off.size() == 1 && isRegisterLike(s.operands[off[0]].token)) {
                 const std::size_t i = off[0];
                 std::vector<const TemplateShape*> others;
@@ -678,11 +798,11 @@ private:
                 }
                 std::string message = quote(s.mnemonic) + " does not take " + quote(s.operands[i].text) +
                                       (k > 1 ? std::string(" as its ") + ordinal(i) + " operand" : std::string());
-                if (!others.empty() && others.size() <= 3)
+                if (!others.empty() && others.size() <= 3) {
                     message += ": only " + templateList(others, "and") + (others.size() == 1 ? " exists" : " exist");
-                else
-                    message += didYouMean(best);
-                return {s.operands[i].pos, message};
+                    return {s.operands[i].pos, message};
+                }
+                return {s.operands[i].pos, message + didYouMean(best), templateFixes(best, s)};
             }
         }
         for (const Operand& op : s.operands) {
@@ -695,20 +815,23 @@ private:
                                                       kind == Token::kIncrement);
                 }
             if (!registersOnly) break;
-            if (k < 2) return {op.pos, quote(s.mnemonic) + " works on registers only, not on a value" + didYouMean(best)};
+            if (k < 2)
+                return {op.pos, quote(s.mnemonic) + " works on registers only, not on a value" + didYouMean(best),
+                        templateFixes(best, s)};
             return {op.pos, quote(s.mnemonic) + " works on registers only: load " + quote(op.text) +
                                 " into a register first (with `MOV N,R1`, for example)"};
         }
         const std::size_t from = s.operands.empty() ? s.end : s.operands[0].pos;
         std::string written;
         for (std::size_t i = 0; i < k; ++i) written += (i > 0 ? "," : "") + s.operands[i].text;
-        return {from, "no form of " + quote(s.mnemonic) + " takes " + quote(written) + didYouMean(best)};
+        return {from, "no form of " + quote(s.mnemonic) + " takes " + quote(written) + didYouMean(best),
+                templateFixes(best, s)};
     }
 
     // ---- Errors -------------------------------------------------------------
 
     void reportError(std::size_t r) {
-        const ReadResult& res = results_[r];
+        const PassRead& res = results_[r];
         const Piece& p = pieceOf(r);
         std::optional<Finding> f;
         switch (res.verdict) {
@@ -747,9 +870,15 @@ private:
                 }
                 break;
         }
+        const std::size_t index = static_cast<std::size_t>(&p - m_.pieces.data());
+        if (index + 1 < m_.pieces.size() && m_.pieces[index + 1].line == p.line && m_.pieces[index + 1].offset > 0 &&
+            res.verdict != Verdict::kName)
+            f->message += " (the line is cut after column " +
+                          std::to_string(m_.pieces[index + 1].startColumn - 1) +
+                          ": a line is read in pieces of 99 characters)";
         if (p.offset > 0) {
             const std::string continuation = "line longer than 98 characters: from column " +
-                                             std::to_string(m_.column(p.line, p.offset)) +
+                                             std::to_string(p.startColumn) +
                                              " on it is read as a line of its own";
             if (res.verdict == Verdict::kCode || res.verdict == Verdict::kOperand)
                 f = Finding{0, continuation + ", and " + quote(p.norm) + " is no instruction"};
@@ -757,7 +886,9 @@ private:
                 f->message = continuation + "; " + f->message;
             brokenLines_.insert(p.line);
         }
-        add(Severity::kError, p, f->pos, f->message);
+        // The pieces after the first of a long line: one error speaks for them all.
+        add(p.offset > 0 ? kContinuation : 100 + static_cast<int>(res.verdict), Severity::kError, p, f->pos,
+            f->message, f->fixes);
     }
 
     Finding firstColumn(const Piece& p) const {
@@ -776,7 +907,7 @@ private:
     std::string becomes(std::size_t pieceIndex) const {
         const int r = pieceIndex < firstRead_.size() ? firstRead_[pieceIndex] : -1;
         if (r < 0) return "which is empty";
-        const ReadResult& res = results_[static_cast<std::size_t>(r)];
+        const PassRead& res = results_[static_cast<std::size_t>(r)];
         if (!res.read) return "which comes after END and is not read";
         switch (res.kind) {
             case Kind::kComment: return "which is a comment";
@@ -802,14 +933,17 @@ private:
             if (pieces < 2 || brokenLines_.count(line) > 0) continue;
             const Piece& p = m_.pieces[first];
             std::string message = "line longer than 98 characters: from column " +
-                                  std::to_string(m_.column(line, p.offset)) + " on it is read as a line of its own, " +
+                                  std::to_string(p.startColumn) + " on it is read as a line of its own, " +
                                   becomes(first);
             if (pieces > 2) message += "; in all, the line is read as " + std::to_string(pieces) + " lines";
-            const EditorLine& l = m_.lines[static_cast<std::size_t>(line - 1)];
-            const std::string_view text = m_.source.substr(l.start, l.length);
+            // The line with its carriage return, if any.
+            const std::size_t lineStart = m_.lines.start(line);
+            const std::size_t lineEnd = std::min(m_.lines.start(line + 1), m_.source.size());
+            std::string_view text = m_.source.substr(lineStart, lineEnd - lineStart);
+            if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
             if (!text.empty() && text.back() == '\r' && text.size() <= kReadSize)
                 message += " (the carriage return at the end counts as a character)";
-            out_.push_back({Severity::kWarning, line, m_.column(line, p.offset), message});
+            out_.push_back({atColumn(Severity::kWarning, line, p.startColumn, message), kLongLine});
         }
     }
 
@@ -822,11 +956,12 @@ private:
                 const bool label = a.name[0] == '#';
                 const std::string detail =
                     label ? "address " + std::to_string(a.value) : "value " + std::to_string(a.value);
-                out_.push_back({Severity::kWarning, lineOf(static_cast<std::size_t>(b.read)), 1,
+                out_.push_back({atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(b.read)), 1,
                                 std::string(label ? "label " : "variable ") + quote(a.name) +
                                     " is defined twice: the first definition, on line " +
                                     std::to_string(lineOf(static_cast<std::size_t>(a.read))) + " (" + detail +
-                                    "), is the one used"});
+                                    "), is the one used"),
+                                kDefinedTwice});
                 break;
             }
         }
@@ -847,15 +982,18 @@ private:
                     message = quote(later.name) + " holds the name of " + quote(earlier.name) + where +
                               ": a use of " + quote(later.name) + " is read as a use of " + quote(earlier.name) +
                               "; rename one of them";
-                add(Severity::kWarning, p, 0, message);
+                add(kPrefixName, Severity::kWarning, p, 0, message);
                 break;
             }
         }
         // A label counts as used wherever an instruction line names it, also
-        // on a line that has an error of its own.
+        // on a line that has an error of its own, and where a message offers it.
         std::vector<std::string> used;
+        for (const Item& item : out_)
+            for (const Fix& f : item.d.fixes)
+                if (!f.replacement.empty() && f.replacement[0] == '#') used.push_back(f.replacement);
         for (std::size_t r = 0; r < results_.size(); ++r) {
-            const ReadResult& res = results_[r];
+            const PassRead& res = results_[r];
             if (!res.read || res.kind != Kind::kInstruction) continue;
             const std::string& norm = pieceOf(r).norm;
             for (std::size_t at = norm.find('#', 1); at != std::string::npos; at = norm.find('#', at + 1))
@@ -868,14 +1006,15 @@ private:
             const Entry& e = table_[i];
             if (e.name[0] != '#' || lookup(e.name) != &e) continue;
             if (std::find(used.begin(), used.end(), e.name) != used.end()) continue;
-            out_.push_back({Severity::kWarning, lineOf(static_cast<std::size_t>(e.read)), 1,
-                            "label " + quote(e.name) + " is never used"});
+            out_.push_back({atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(e.read)), 1,
+                                     "label " + quote(e.name) + " is never used"),
+                            kUnusedLabel});
         }
     }
 
     void instructionWarnings() {
         for (std::size_t r = 0; r < results_.size(); ++r) {
-            const ReadResult& res = results_[r];
+            const PassRead& res = results_[r];
             if (!res.read) continue;
             const Piece& p = pieceOf(r);
             if (res.kind == Kind::kLabel && res.verdict == Verdict::kOk) {
@@ -883,17 +1022,18 @@ private:
                 if (n < res.text.size()) {
                     const std::string rest(res.text.substr(n + (res.text[n] == ' ' ? 1 : 0)));
                     if (!rest.empty())
-                        add(Severity::kWarning, p, n + (res.text[n] == ' ' ? 1 : 0),
+                        add(kTextAfterLabel, Severity::kWarning, p, n + (res.text[n] == ' ' ? 1 : 0),
                             "the text after the label's name is ignored: " + quote(rest) +
                                 " is not assembled; put it on a line of its own");
                 }
             }
+            if (res.kind == Kind::kVariable && res.verdict == Verdict::kOk) variableValue(r);
             if (res.kind != Kind::kInstruction) continue;
             if (res.verdict == Verdict::kSkipped) {
                 if (p.norm.size() > 1 && p.norm[0] == ' ') {
                     const std::size_t space = p.norm.find(' ', 1);
                     const std::string word = p.norm.substr(1, space == std::string::npos ? space : space - 1);
-                    add(Severity::kWarning, p, 1,
+                    add(kIndentedDefinition, Severity::kWarning, p, 1,
                         quote(word) + " is indented, so the line is read as an instruction and defines no " +
                             (p.norm[1] == '#' ? "label" : "variable") +
                             "; write the definition in the first column");
@@ -902,18 +1042,23 @@ private:
             }
             if (res.verdict != Verdict::kOk) continue;
             if (p.norm.empty() || p.norm[0] != ' ')
-                add(Severity::kWarning, p, 0,
+                add(kFirstCharacterDropped, Severity::kWarning, p, 0,
                     "the line does not begin with a blank, so its first character " + quote(p.norm.substr(0, 1)) +
                         " is dropped and the rest is assembled as " + quote(res.text.substr(1)));
+            if (res.size == 2 && res.valueOperand && res.value >= simulator::kPortCount && res.value <= 255 &&
+                isPortInstruction(res.text) && p.rewrite != Rewrite::kNone)
+                add(kNoPort, Severity::kWarning, p, p.rewritePos,
+                    "there is no port " + std::to_string(res.value) + ": the ports are 0 to " +
+                        std::to_string(simulator::kPortCount - 1));
             if (res.size == 2 && res.valueOperand && (res.value > 255 || res.value < -128)) {
                 const int byte = static_cast<int>(static_cast<std::uint32_t>(res.value) & 0xFFu);
                 if (p.rewrite == Rewrite::kNumber)
-                    add(Severity::kWarning, p, p.rewritePos,
+                    add(kByteOverflow, Severity::kWarning, p, p.rewritePos,
                         p.norm.substr(p.rewritePos, p.rewriteEnd - p.rewritePos) +
                             " does not fit in a byte: the byte " + std::to_string(byte) + " (" +
                             p.norm.substr(p.rewritePos, p.rewriteEnd - p.rewritePos) + " modulo 256) is assembled");
                 else if (p.rewrite == Rewrite::kVariable)
-                    add(Severity::kWarning, p, p.rewritePos,
+                    add(kByteOverflow, Severity::kWarning, p, p.rewritePos,
                         quote(m_.preVariables[static_cast<std::size_t>(p.variable)].name) + " is " +
                             std::to_string(res.value) + ", which does not fit in a byte: the byte " +
                             std::to_string(byte) + " is assembled");
@@ -921,11 +1066,75 @@ private:
         }
     }
 
+    // Whether a read such as " OUT N$012" is an instruction whose operand is
+    // a port number.
+    static bool isPortInstruction(std::string_view text) {
+        const std::size_t dollar = text.find('$');
+        if (text.size() < 2 || dollar == std::string_view::npos) return false;
+        const std::string_view form = text.substr(1, dollar - 1);
+        for (const InstructionRow& row : kInstructionRows)
+            if (row.operand == OperandKind::kPort && form == row.sourceTemplate) return true;
+        return false;
+    }
+
+    // A variable's value that is no plain decimal number, and what it is read as.
+    void variableValue(std::size_t r) {
+        const PassRead& res = results_[r];
+        const std::size_t n = static_cast<std::size_t>(res.nameLength);
+        if (n + 1 >= res.text.size()) return;
+        const std::string value = res.text.substr(n + 1);
+        std::size_t digits = value[0] == '+' || value[0] == '-' ? 1 : 0;
+        const std::size_t sign = digits;
+        while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') ++digits;
+        const std::string readAs = "the value " + quote(value) + " is read as " + std::to_string(res.value);
+        std::string message;
+        if (digits == value.size() && digits > sign) {
+            // All digits: only a number past 32 bits is not taken as written.
+            std::string plain = value.substr(sign);
+            plain.erase(0, std::min(plain.find_first_not_of('0'), plain.size() - 1));
+            const std::string taken = std::to_string(res.value < 0 ? -static_cast<long long>(res.value) : res.value);
+            if (plain == taken) return;
+            message = readAs + ": it does not fit in 32 bits";
+        } else if (digits > sign) {
+            message = readAs + ": only the digits before " + quote(value.substr(digits, 1)) + " count";
+            if (value.size() > 2 && value[0] == '0' && value[1] == 'X') message += "; values are written in decimal";
+        } else if (value[0] == '\'') {
+            message = readAs + ": there are no character constants; write the character's code in decimal";
+            const Piece& p = pieceOf(r);
+            const std::size_t at = n + 2;
+            if (value.size() >= 3 && value[2] == '\'' && at < p.norm.size()) {
+                const unsigned char c = static_cast<unsigned char>(p.raw[p.normToRaw[at]]);
+                if (c > 32 && c < 127) message += " (" + std::to_string(c) + ")";
+            }
+        } else if (value[0] == '$') {
+            message = readAs + ": a value is written as a number, not as a variable";
+            for (const PreVariable& v : m_.preVariables)
+                if (v.name == referenceName(value)) {
+                    message += " (" + quote(v.name) + " is " + std::to_string(v.value) + ")";
+                    break;
+                }
+        } else {
+            message = readAs + ": a value is written in decimal digits";
+        }
+        add(kVariableValue, Severity::kWarning, pieceOf(r), n + 1, message);
+    }
+
+    // Whether the last instruction jumps back for good: JMP to a label at or
+    // before it, an endless loop that needs no STOP.
+    bool endsInLoop(std::size_t r) const {
+        const PassRead& res = results_[r];
+        if (!res.labelOperand || res.size != 2) return false;
+        const Piece& p = pieceOf(r);
+        if (parseShape(p.norm).mnemonic != "JMP") return false;
+        const Entry* target = lookup(res.name);
+        return target != nullptr && target->value <= res.address;
+    }
+
     void programWarnings() {
         bool stop = false, anyInstruction = false;
         std::size_t last = 0;
         for (std::size_t r = 0; r < results_.size(); ++r) {
-            const ReadResult& res = results_[r];
+            const PassRead& res = results_[r];
             if (!res.read || res.kind != Kind::kInstruction || res.verdict == Verdict::kSkipped) continue;
             if (res.verdict == Verdict::kEnd) break;
             anyInstruction = true;
@@ -935,9 +1144,15 @@ private:
         }
         // Judged only on a program that assembles: a line with an error may
         // well be the STOP that was meant.
-        if (anyInstruction && !stop && errorPieces_.empty()) {
+        if (!anyInstruction && errorPieces_.empty()) {
+            Diagnostic d = atColumn(Severity::kWarning, 1, 1,
+                                    m_.source.empty() ? "the source is empty: there is nothing to assemble"
+                                                      : "the source holds no instruction: there is nothing to assemble");
+            out_.push_back({std::move(d), kNothing});
+        }
+        if (anyInstruction && !stop && errorPieces_.empty() && !endsInLoop(last)) {
             const std::size_t at = endRead_ >= 0 ? static_cast<std::size_t>(endRead_) : last;
-            add(Severity::kWarning, pieceOf(at), 1,
+            add(kNoStop, Severity::kWarning, pieceOf(at), 1,
                 "the program has no STOP: a run does not end after the last instruction but goes on through "
                 "the rest of memory");
         }
@@ -946,7 +1161,7 @@ private:
         for (std::size_t i = static_cast<std::size_t>(endPiece) + 1; i < m_.pieces.size(); ++i) {
             const Piece& p = m_.pieces[i];
             if (p.comment || p.norm.empty()) continue;
-            add(Severity::kWarning, p, p.norm[0] == ' ' ? 1 : 0,
+            add(kAfterEnd, Severity::kWarning, p, p.norm[0] == ' ' ? 1 : 0,
                 "END on line " + std::to_string(lineOfPiece(endPiece)) +
                     " ends the source: this line and the lines after it are not assembled");
             break;
@@ -958,20 +1173,28 @@ private:
         if (piece < 0 || piece >= static_cast<int>(m_.pieces.size())) return;
         if (std::find(errorPieces_.begin(), errorPieces_.end(), piece) != errorPieces_.end()) return;
         const Piece& p = m_.pieces[static_cast<std::size_t>(piece)];
-        add(Severity::kError, p, 0, "the assembler rejects this line, read as " + quote(p.inter));
+        add(kRejected, Severity::kError, p, 0, "the assembler rejects this line, read as " + quote(p.inter));
     }
 
-    const SourceModel& m_;
+    const Reading& m_;
     const DiagnoseOptions& options_;
-    std::vector<ReadResult> results_;
+    std::vector<PassRead>& results_;
+    std::vector<bool> reported_;  // false for the overflow lines after the first one
     std::vector<Entry> table_;
-    std::vector<std::string> failedNames_;
+    std::unordered_set<std::string> failedNames_;  // names whose definition was rejected
     std::vector<int> errorPieces_;
     std::set<int> brokenLines_;
     std::map<std::string, int> plainDefinitions_;
     std::map<std::string, int> indentedDefinitions_;
     std::vector<int> firstRead_;  // the first read of each piece
-    std::vector<Diagnostic> out_;
+    // A diagnostic with what it is about, so that a line gets each kind once.
+    struct Item {
+        Diagnostic d;
+        int kind = 0;
+    };
+    std::vector<Item> out_;
+    static constexpr std::size_t kNearCacheSize = 4096;
+    mutable std::unordered_map<std::string, std::vector<const TemplateShape*>> nearCache_;
     int endRead_ = -1;
     int moreOverflow_ = 0;
     int tableOverflows_ = 0;
@@ -981,9 +1204,8 @@ private:
 
 }  // namespace diag
 
-std::vector<Diagnostic> diagnose(std::string_view source, const DiagnoseOptions& options) {
-    const diag::SourceModel model = diag::buildModel(source);
-    return diag::Checker(model, options).run();
+std::vector<Diagnostic> diagnoseReading(Reading& reading, const DiagnoseOptions& options) {
+    return diag::Checker(reading, options).run();
 }
 
 }  // namespace zorvi::assembler

@@ -1,6 +1,9 @@
 // The compiler form of a diagnostic: location, severity, message, then the
-// source line and a caret under the column.
+// source line and a caret under the column. A long line is shown as a
+// window around the column, control bytes escaped, and the count shown is
+// bounded, so that no source floods a terminal.
 #include <algorithm>
+#include <cstdio>
 
 #include "line_text.h"
 #include "zorvi/diagnostics.h"
@@ -12,22 +15,76 @@ namespace {
 constexpr const char* kBold = "\033[1m";
 constexpr const char* kRed = "\033[1;31m";
 constexpr const char* kMagenta = "\033[1;35m";
+constexpr const char* kCyan = "\033[1;36m";
 constexpr const char* kGreen = "\033[1;32m";
 constexpr const char* kReset = "\033[0m";
 
-// Blanks up to the column: a tab where the line has one, so that the caret
-// stands under its character whatever the terminal's tab width.
-std::string caretIndent(std::string_view text, int column) {
-    std::string indent;
-    int c = 1;
-    for (std::size_t i = 0; i < text.size() && c < column; ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
-        if ((byte & 0xC0u) == 0x80u) continue;
-        indent += byte == '\t' ? '\t' : ' ';
-        ++c;
+// Columns of a source line shown at most; a longer line is cut around the
+// column, each cut marked with an ellipsis.
+constexpr int kWindow = 120;
+constexpr const char* kEllipsis = "\xe2\x80\xa6";
+
+bool isContinuation(unsigned char c) { return (c & 0xC0u) == 0x80u; }
+// A byte that would act on the terminal instead of showing (the tab shows).
+bool isControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
+// Byte offset of character `index` (0-based) of `text`, or its size.
+std::size_t byteOfCharacter(std::string_view text, int index) {
+    int c = -1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isContinuation(static_cast<unsigned char>(text[i])) && ++c == index) return i;
     }
-    for (; c < column; ++c) indent += ' ';
-    return indent;
+    return text.size();
+}
+
+struct Shown {
+    std::string text;    // the line (or its window), as printed
+    std::string indent;  // blanks up to the caret
+};
+
+// The line as printed above the caret, and the blanks that put the caret
+// under column `column`: a tab where the line has one, so that the caret
+// stands under its character whatever the terminal's tab width.
+Shown show(std::string_view line, int column) {
+    int total = 0;
+    for (const char c : line) total += isContinuation(static_cast<unsigned char>(c)) ? 0 : 1;
+    int first = 0;
+    int last = total;
+    if (total > kWindow) {
+        first = std::max(0, std::min(column - 1 - kWindow / 2, total - kWindow));
+        last = first + kWindow;
+    }
+    const std::size_t from = byteOfCharacter(line, first);
+    const std::size_t to = last == total ? line.size() : from + byteOfCharacter(line.substr(from), last - first);
+
+    Shown s;
+    if (first > 0) {
+        s.text = kEllipsis;
+        s.indent = " ";
+    }
+    int c = first + 1;
+    for (std::size_t i = from; i < to; ++c) {
+        std::size_t j = i + 1;
+        while (j < to && isContinuation(static_cast<unsigned char>(line[j]))) ++j;
+        const unsigned char byte = static_cast<unsigned char>(line[i]);
+        if (isControl(byte)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            s.text += escaped;
+            if (c < column) s.indent += "    ";
+        } else {
+            s.text.append(line.data() + i, j - i);
+            if (c < column) s.indent += byte == '\t' ? '\t' : ' ';
+        }
+        i = j;
+    }
+    if (last < total) s.text += kEllipsis;
+    for (; c < column; ++c) s.indent += ' ';
+    return s;
+}
+
+std::string counted(std::size_t n, const char* what) {
+    return std::to_string(n) + " more " + what + (n == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -53,10 +110,17 @@ bool hasErrors(const std::vector<Diagnostic>& diagnostics) {
 }
 
 std::string formatDiagnostics(const std::vector<Diagnostic>& diagnostics, std::string_view fileName,
-                              std::string_view source, bool colour) {
+                              std::string_view source, bool colour, std::size_t maxErrors) {
     std::string out;
+    const zorvi::LineIndex lines(source);
+    std::size_t errors = 0, warnings = 0, moreErrors = 0, moreWarnings = 0;
     for (const Diagnostic& d : diagnostics) {
         const bool error = d.severity == Severity::kError;
+        if (maxErrors > 0 && (error ? errors : warnings) >= maxErrors) {
+            ++(error ? moreErrors : moreWarnings);
+            continue;
+        }
+        ++(error ? errors : warnings);
         std::string where(fileName);
         if (d.line > 0) where += ":" + std::to_string(d.line) + ":" + std::to_string(d.column);
         where += ":";
@@ -67,10 +131,19 @@ std::string formatDiagnostics(const std::vector<Diagnostic>& diagnostics, std::s
             out += where + (error ? " error: " : " warning: ") + d.message + "\n";
         }
         if (d.line <= 0) continue;
-        const std::string_view text = zorvi::sourceLine(source, d.line);
-        out += std::string(text) + "\n";
-        out += caretIndent(text, d.column);
+        const Shown shown = show(lines.line(source, d.line), d.column);
+        out += shown.text + "\n";
+        out += shown.indent;
         out += colour ? std::string(kGreen) + "^" + kReset + "\n" : std::string("^\n");
+    }
+    if (moreErrors + moreWarnings > 0) {
+        std::string note;
+        if (moreErrors > 0) note = counted(moreErrors, "error");
+        if (moreWarnings > 0) note += (note.empty() ? "" : " and ") + counted(moreWarnings, "warning");
+        note += " not shown";
+        const std::string where = std::string(fileName) + ":";
+        out += colour ? std::string(kBold) + where + kReset + " " + kCyan + "note:" + kReset + " " + note + "\n"
+                      : where + " note: " + note + "\n";
     }
     return out;
 }

@@ -239,8 +239,11 @@ std::vector<const TemplateShape*> templatesOf(std::string_view mnemonic) {
 }
 
 bool fits(const Operand& w, const std::string& pattern, bool last) {
-    if (pattern == "N") return w.token == Token::kNumber || w.token == Token::kVariable || (w.token == Token::kLabel && last);
-    if (pattern == "(N)") return w.token == Token::kMemNumber || w.token == Token::kMemVariable;
+    // Called for every template of every rejected line: the lengths first.
+    if (pattern.size() == 1 && pattern[0] == 'N')
+        return w.token == Token::kNumber || w.token == Token::kVariable || (w.token == Token::kLabel && last);
+    if (pattern.size() == 3 && pattern[0] == '(' && pattern[1] == 'N' && pattern[2] == ')')
+        return w.token == Token::kMemNumber || w.token == Token::kMemVariable;
     return w.text == pattern;
 }
 

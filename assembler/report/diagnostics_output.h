@@ -13,8 +13,11 @@
 namespace zorvi::assembler {
 
 // Warnings about the command line: a word that begins with "-" and is no
-// option, and "--json" without its file name.
-void avisarOpciones(int argc, const char* const* argv);
+// option, "--json" without its file name, "--max-errors" without a count.
+// Like the source's warnings, "-w" drops them and "--werror" makes them
+// errors. Returns how many errors it printed (so, under "--werror", how
+// many warnings).
+int avisarOpciones(const AssemblerState& st, int argc, const char* const* argv);
 
 struct Informe {
     std::vector<Diagnostic> diagnostics;  // after "-w" and "--werror"
@@ -22,7 +25,8 @@ struct Informe {
     int jsonErrno = 0;
 };
 
-// Checks the source after the run in `st` and writes the JSON file.
+// Checks the source after the run in `st` (on the run's reading when it
+// kept one) and writes the JSON file.
 Informe prepararInforme(const AssemblerState& st, std::string_view fuente);
 
 // After the console has gone to `out`: flushes it, prints the diagnostics on

@@ -25,6 +25,7 @@ std::string reportJson(std::string_view fileName, std::string_view source, const
                      {"value", x.valor},
                      {"line", x.sourceLine}});
     json& l = report["listing"] = json::array();
+    const zorvi::LineIndex lines(source);
     for (const ListingEntry& x : result.listing) {
         json bytes = json::array();
         for (int i = 0; i < x.size && x.address + i < static_cast<int>(result.image.size()); ++i)
@@ -32,7 +33,7 @@ std::string reportJson(std::string_view fileName, std::string_view source, const
         l.push_back({{"address", x.address},
                      {"bytes", bytes},
                      {"line", x.sourceLine},
-                     {"text", std::string(zorvi::sourceLine(source, x.sourceLine))}});
+                     {"text", std::string(lines.line(source, x.sourceLine))}});
     }
     return report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

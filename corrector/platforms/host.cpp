@@ -31,7 +31,7 @@ bool hasSubmissionExtension(const std::string& name) {
 
 // The one submission in `dir`: every .asm or .bin file in it (not in its
 // folders, and not hidden ones) is a candidate; `problem` says why there
-// is not exactly one regular file among them.
+// is not exactly one regular file, and no link, among them.
 std::string findSubmission(const std::string& dir, std::vector<std::string>& problem) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) {
@@ -43,9 +43,11 @@ std::string findSubmission(const std::string& dir, std::vector<std::string>& pro
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
         if (name.empty() || name[0] == '.' || !hasSubmissionExtension(name)) continue;
-        // Only its type, without opening it: a FIFO would block the open.
+        // Only its type, without opening it: a FIFO would block the open. A
+        // link is refused too: it could lead to the reference beside the
+        // cases file, and have it graded as the student's.
         struct stat st {};
-        if (::stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+        if (::lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
         else irregular.push_back(name);
     }
     ::closedir(d);
@@ -65,37 +67,44 @@ std::string findSubmission(const std::string& dir, std::vector<std::string>& pro
     return dir + "/" + (names.empty() ? std::string("submission") : names.front());
 }
 
-// Writes `text` to `path` through a file beside it, renamed into place, so
-// that a platform never reads half a report.
-bool writeReplacing(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        std::remove(temporary.c_str());
-        errno = saved;
-        return false;
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Writes `text` to `path` through a new file beside it, renamed into place,
+// so that a platform never reads half a report (and a link left where the
+// file goes is replaced, not followed).
+bool writeReplacing(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = writeAll(fd, text);
+    int saved = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!closed) saved = errno;
+    if (written && closed && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    if (written && closed) saved = errno;
+    ::unlink(temporary.c_str());
+    errno = saved;
+    return false;
 }
 
 bool appendLine(const std::string& path, const std::string& text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    const bool written = writeAll(fd, text);
     const int saved = errno;
     ::close(fd);
     errno = saved;
-    return done == text.size();
+    return written;
 }
 
 bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }

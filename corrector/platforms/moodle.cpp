@@ -69,7 +69,7 @@ std::string coderunnerResult(const Exercise& exercise, const SubmissionResult& r
     nlohmann::json rows = nlohmann::json::array({{"iscorrect", "Case", "Description", "Result", "Mark", "ishidden"}});
     for (const CaseResult& c : result.cases)
         rows.push_back({c.passed ? 1 : 0, displayText(c.name), displayText(c.description),
-                        joined(c.passed ? std::vector<std::string>{"passed"} : caseTextLines(result, c)),
+                        joined(c.passed ? std::vector<std::string>{"passed"} : caseTextLines(result, c, false)),
                         pointsText(c.points) + " / " + pointsText(c.maxPoints),
                         shownToStudents(c.visibility) ? 0 : 1});
     const double fraction = max > 0 ? result.score / max : (result.graded && result.passedAll() ? 1 : 0);

@@ -1,7 +1,7 @@
 #include "platform_text.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "platforms.h"
@@ -11,35 +11,11 @@ namespace zorvi::corrector::platforms {
 
 bool shownToStudents(Visibility visibility) { return visibility == Visibility::kVisible; }
 
-std::string displayText(const std::string& text) {
-    std::string out;
-    for (const char ch : validUtf8(text)) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if ((c < 0x20 && ch != '\n' && ch != '\t') || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
+std::string displayText(const std::string& text) { return terminalSafe(validUtf8(text)); }
 
 double roundedPoints(double points) { return std::round(points * 1e6) / 1e6; }
 
 namespace {
-
-std::string byteList(const std::vector<std::uint8_t>& bytes) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < bytes.size(); ++i) text += (i ? ", " : "") + std::to_string(bytes[i]);
-    return text + "]";
-}
-
-void addPart(std::string& text, const std::string& part) {
-    if (part.empty()) return;
-    text += (text.empty() ? "" : "; ") + part;
-}
 
 std::string baseName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -48,12 +24,16 @@ std::string baseName(const std::string& path) {
 
 bool isImage(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".bin") == 0; }
 
-// "name.bin" for "dir/name.asm"; a .bin submission is its own image.
-std::string imageName(const std::string& submission) {
-    const std::string base = baseName(submission);
-    if (isImage(base)) return base;
-    const std::size_t dot = base.rfind('.');
-    return (dot == std::string::npos || dot == 0 ? base : base.substr(0, dot)) + ".bin";
+// The image a student repeats a case on, beside the file they handed in.
+std::string studentImage(const SubmissionResult& submission) { return imageName(baseName(submission.name)); }
+
+// How the student makes that image from a source, quoted for the shell as
+// zorvi's words are; "" for an image.
+std::string assemblyCommand(const SubmissionResult& submission) {
+    if (isImage(submission.name)) return "";
+    CaseResult assembly;
+    assembly.reproduce = {"-o", studentImage(submission)};
+    return "zorviEnsamblador" + reproduceCommand(assembly, baseName(submission.name)).substr(std::strlen("zorvi"));
 }
 
 }  // namespace
@@ -69,47 +49,11 @@ std::vector<std::string> failureLines(const SubmissionResult& submission, const 
     return lines;
 }
 
-std::string startText(const CaseResult& c) {
-    const Presets& p = c.start;
-    std::string registers;
-    for (int r = 0; r < 4; ++r)
-        if (p.registers[r]) registers += (registers.empty() ? "" : ", ") + ("R" + std::to_string(r)) + " = " +
-                                         std::to_string(*p.registers[r]);
-    if (p.sp) registers += (registers.empty() ? "" : ", ") + std::string("SP = ") + std::to_string(*p.sp);
-    std::string flags;
-    static const char* const kFlagNames[3] = {"S", "Z", "C"};
-    for (int f = 0; f < 3; ++f)
-        if (p.flags[f]) flags += (flags.empty() ? "" : ", ") + std::string(kFlagNames[f]) + " = " + std::to_string(*p.flags[f]);
-    std::string ports, inputs, memory;
-    for (int q = 0; q < kPortCount; ++q) {
-        if (p.ports[q]) ports += (ports.empty() ? "" : ", ") + std::to_string(q) + " = " + std::to_string(*p.ports[q]);
-        if (!p.inputs[q].empty())
-            inputs += (inputs.empty() ? "" : ", ") + std::to_string(q) + " = " + byteList(p.inputs[q]);
-    }
-    for (const MemoryBlock& b : p.memory)
-        memory += (memory.empty() ? "" : ", ") + std::to_string(b.address) + " = " + byteList(b.bytes);
-    std::string text;
-    addPart(text, registers.empty() ? "" : "registers " + registers);
-    addPart(text, flags.empty() ? "" : "flags " + flags);
-    addPart(text, ports.empty() ? "" : "ports " + ports);
-    addPart(text, memory.empty() ? "" : "memory " + memory);
-    addPart(text, inputs.empty() ? "" : "inputs " + inputs);
-    if (c.seed) addPart(text, "random start, seed " + std::to_string(*c.seed));
-    return text;
-}
-
 std::vector<std::string> reproduceLines(const SubmissionResult& submission, const CaseResult& c) {
     if (c.reproduce.empty()) return {};
-    const std::string image = imageName(submission.name);
     std::vector<std::string> lines;
-    if (!isImage(submission.name)) {
-        // The assembly's words, quoted for the shell as zorvi's are.
-        CaseResult assembly;
-        assembly.reproduce = {"-o", image};
-        lines.push_back(displayText("zorviEnsamblador" +
-                                    reproduceCommand(assembly, baseName(submission.name)).substr(std::strlen("zorvi"))));
-    }
-    lines.push_back(displayText(reproduceCommand(c, image)));
+    if (const std::string assembly = assemblyCommand(submission); !assembly.empty()) lines.push_back(displayText(assembly));
+    lines.push_back(displayText(reproduceCommand(c, studentImage(submission))));
     return lines;
 }
 
@@ -132,29 +76,31 @@ std::string caseMarkdown(const SubmissionResult& submission, const CaseResult& c
     std::string text;
     if (!c.description.empty()) text += displayText(c.description) + "\n\n";
     if (c.passed) return text;
-    const std::vector<std::string> failures = failureLines(submission, c);
-    for (const std::string& line : failures) text += "- " + displayText(line) + "\n";
+    for (const std::string& line : failureLines(submission, c)) text += "- " + displayText(line) + "\n";
     if (!submission.graded || !c.ran) return text;
     if (!c.feedback.empty()) text += "\n" + displayText(c.feedback) + "\n";
-    const std::string start = startText(c);
-    if (!start.empty()) text += "\nStarted from: " + start + "\n";
+    if (const std::string start = startText(c.start); !start.empty()) {
+        text += "\n" + displayText(start);
+        if (c.seed) text += " (random start, seed " + std::to_string(*c.seed) + ")";
+        text += "\n";
+    }
     const std::vector<std::string> again = reproduceLines(submission, c);
     if (!again.empty()) text += "\nTo repeat the run:\n\n" + markdownCode(again);
     return text;
 }
 
-std::vector<std::string> caseTextLines(const SubmissionResult& submission, const CaseResult& c) {
+std::vector<std::string> caseTextLines(const SubmissionResult& submission, const CaseResult& c, bool withDescription) {
     std::vector<std::string> lines;
-    if (!c.description.empty()) lines.push_back(displayText(c.description));
-    if (c.passed) return lines;
-    for (const std::string& line : failureLines(submission, c)) lines.push_back(displayText(line));
-    if (!submission.graded || !c.ran) return lines;
-    if (!c.feedback.empty()) lines.push_back(displayText(c.feedback));
-    const std::string start = startText(c);
-    if (!start.empty()) lines.push_back("started from: " + start);
-    const std::vector<std::string> again = reproduceLines(submission, c);
-    if (!again.empty()) lines.push_back("to repeat the run:");
-    for (const std::string& line : again) lines.push_back("  " + line);
+    std::vector<std::string> source = caseLines(submission, c, studentImage(submission));
+    if (!withDescription && !source.empty() && !c.description.empty() && source.front() == c.description)
+        source.erase(source.begin());
+    for (const std::string& line : source) {
+        // The assembly goes before the run that needs its image.
+        if (line.rfind("reproduce: ", 0) == 0)
+            if (const std::string assembly = assemblyCommand(submission); !assembly.empty())
+                lines.push_back(displayText("assemble: " + assembly));
+        lines.push_back(displayText(line));
+    }
     return lines;
 }
 
@@ -164,7 +110,7 @@ std::vector<std::string> submissionTextLines(const SubmissionResult& submission)
         lines.push_back("Not graded:");
         for (const std::string& line : submission.diagnostics) lines.push_back(displayText(line));
     }
-    for (const LineSpan& span : submission.coverage.neverRan) lines.push_back(displayText(lineSpanText(span)));
+    for (const std::string& line : coverageLines(submission.coverage)) lines.push_back(displayText(line));
     return lines;
 }
 
@@ -175,9 +121,10 @@ std::string submissionMarkdown(const SubmissionResult& submission) {
         for (const std::string& line : submission.diagnostics) lines.push_back(displayText(line));
         text += "**Not graded:**\n\n" + markdownCode(lines);
     }
-    if (!submission.coverage.neverRan.empty()) {
+    const std::vector<std::string> coverage = coverageLines(submission.coverage);
+    if (!coverage.empty()) {
         text += (text.empty() ? "" : "\n") + std::string("**Coverage:**\n\n");
-        for (const LineSpan& span : submission.coverage.neverRan) text += "- " + displayText(lineSpanText(span)) + "\n";
+        for (const std::string& line : coverage) text += "- " + displayText(line) + "\n";
     }
     return text;
 }

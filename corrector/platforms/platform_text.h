@@ -14,11 +14,6 @@ namespace zorvi::corrector::platforms {
 // the case was not run. Empty for a case that passed.
 std::vector<std::string> failureLines(const SubmissionResult& submission, const CaseResult& c);
 
-// What the case started from beyond a fresh machine, as one line
-// ("registers R1 = 200; memory 200 = [9, 77]; inputs 3 = [4]"), or "" when
-// it started from a fresh machine.
-std::string startText(const CaseResult& c);
-
 // The commands that repeat a case's run: the assembly of a source
 // submission, then zorvi with the case's start, as a shell would take them.
 std::vector<std::string> reproduceLines(const SubmissionResult& submission, const CaseResult& c);
@@ -26,8 +21,10 @@ std::vector<std::string> reproduceLines(const SubmissionResult& submission, cons
 // A case in Markdown: its description, and when it failed the failed
 // expectations, its feedback, its start and the commands that repeat it.
 std::string caseMarkdown(const SubmissionResult& submission, const CaseResult& c);
-// The same as plain lines, for the platforms that show text.
-std::vector<std::string> caseTextLines(const SubmissionResult& submission, const CaseResult& c);
+// The same as plain lines (the console report's lines of the case), for
+// the platforms that show text.
+// Without the description for a platform that shows it in a field of its own.
+std::vector<std::string> caseTextLines(const SubmissionResult& submission, const CaseResult& c, bool withDescription = true);
 
 // The submission as a whole in Markdown: why it was not graded (its
 // diagnostics in a code block), and the source lines no case ran.

@@ -28,7 +28,7 @@ std::string prairielearnResults(const Exercise& exercise, const SubmissionResult
         // not see yet keeps only its number and points.
         test["description"] = shown ? displayText(c.description) : "";
         test["message"] = shown ? joined(failureLines(result, c)) : (c.passed ? "passed" : "failed");
-        test["output"] = shown && !c.passed ? joined(caseTextLines(result, c)) : "";
+        test["output"] = shown && !c.passed ? joined(caseTextLines(result, c, false)) : "";
         tests.push_back(test);
     }
     const double fraction = max > 0 ? result.score / max : (result.graded && result.passedAll() ? 1 : 0);

@@ -25,6 +25,35 @@ struct AssembleOptions {
     // Fill AssembleResult::diagnostics; a caller that has no use for them
     // (a second run of the same source) saves the time of the checks.
     bool withDiagnostics = true;
+    // Fill AssembleResult::tokens (editors colour and navigate with them).
+    bool withTokens = false;
+};
+
+// What a token of the source is, as the assembler reads it.
+enum class TokenKind {
+    kMnemonic,   // "MOV", "JMP": a mnemonic of the instruction table
+    kDirective,  // "END", which ends the source
+    kRegister,   // "R0" to "R3" and the other registers of the templates ("PC", "SP")
+    kNumber,     // a decimal operand or a variable's value: "5", "200"
+    kVariable,   // "$NAME", where defined and where used
+    kLabel,      // "#NAME", where defined and where used
+    kComment,    // from "/" to the end of the line
+    kInvalid,    // what the assembler takes for none of these: "R7", "0X10", "FOO", text after a label
+};
+
+// One token of the source, in the reading the passes assemble: a line longer
+// than 99 bytes is read in pieces, and the tokens are those of the pieces.
+struct SourceToken {
+    TokenKind kind = TokenKind::kInvalid;
+    int line = 0;             // 1-based line of the source file
+    std::size_t offset = 0;   // 0-based byte offset of its first byte within the line
+    std::size_t length = 0;   // its bytes in the source (at least 1)
+    // Variables and labels: the name as the symbol table holds it, in
+    // capitals with its "$" or "#" ("$V", "#LOOP"); empty for other kinds.
+    std::string symbol;
+    // Variables and labels: this token is the name's definition (a "$" or "#"
+    // line in the first column), not a use.
+    bool definition = false;
 };
 
 // One entry of the symbol table, in table order: the entries that the
@@ -70,6 +99,9 @@ struct AssembleResult {
     // Every error of the source and every warning, in line order
     // (zorvi/diagnostics.h); the console above holds only the first error.
     std::vector<Diagnostic> diagnostics;
+    // With AssembleOptions::withTokens: every token of the source in order of
+    // line and offset; blanks, commas and parentheses are no tokens.
+    std::vector<SourceToken> tokens;
 };
 
 // One whole assembly of `source` (its bytes as read from the file).

@@ -142,8 +142,45 @@ TEST(SourceLine, TakesOneLineWithoutItsLineEnd) {
         {"a\nb", 0, ""},
         {"", 1, ""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(sourceLine(c.text, c.line), c.expected) << '"' << c.text << "\" line " << c.line;
+        EXPECT_EQ(LineIndex(c.text).line(c.text, c.line), c.expected) << '"' << c.text << "\" line " << c.line;
+    }
+}
+
+// The origin map moves with the characters: after each edit, every
+// character still names the position it was read at. The text is read with
+// its own positions ("a" at 0, "b" at 1, ...), so the map can be shown as the
+// letters it points back to.
+TEST(OriginMap, FollowsEveryEdit) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+        std::string origins;  // before[origin[k]] for each character k of after
+        void (*edit)(char*, std::uint8_t*);
+    };
+    const Case cases[] = {
+        {"runs of spaces", "ab   cd  e", "ab cd e", "ab cd e",
+         [](char* t, std::uint8_t* o) { quitarSPACE(t, o); }},
+        {"space before a comma: the comma keeps its own", "ab ,c", "ab,c", "ab,c",
+         [](char* t, std::uint8_t* o) { changeSrt(t, " ,", ",", o); }},
+        {"space after a comma", "ab, c", "ab,c", "ab,c",
+         [](char* t, std::uint8_t* o) { changeSrt(t, ", ", ",", o); }},
+        {"a name to N: N stands where the name began", "x $vv,r", "x N,r", "x $,r",
+         [](char* t, std::uint8_t* o) { changeSrt(t, "$vv", "N", o); }},
+        {"the trailing space", "ab ", "ab", "ab", [](char* t, std::uint8_t* o) { quitarFinLinea(t, o); }},
+    };
+    for (const Case& c : cases) {
+        Line line(c.before);
+        std::uint8_t origin[kLineSize];
+        for (std::size_t k = 0; k < kLineSize; ++k) origin[k] = static_cast<std::uint8_t>(k);
+        c.edit(line.buf, origin);
+        ASSERT_EQ(line.str(), c.after) << c.what;
+        std::string back;
+        for (std::size_t k = 0; k < c.after.size(); ++k) back += c.before[origin[k]];
+        EXPECT_EQ(back, c.origins) << c.what;
+    }
 }
 
 }  // namespace

@@ -354,6 +354,48 @@ TEST(Reference, AReferenceThatFailsIsAnErrorOfTheCasesFile) {
     }
     Exercise e = exerciseFrom(kWithReference);
     EXPECT_NE(prepareExercise(e, std::nullopt, false, std::nullopt).message, "") << "a reference is needed";
+    // A reference that no case needs is still assembled.
+    Exercise plain = exerciseFrom("[exercise]\nreference = \"s.asm\"\n[[case]]\nname = \"a\"\n");
+    EXPECT_NE(prepareExercise(plain, std::string_view("        mov r9,r0\n        end\n"), false, std::nullopt).message.find(
+                  "does not assemble"),
+              std::string::npos);
+}
+
+TEST(Reference, MemoryFromARandomStartIsOnlyWhatTheCaseSetsAndTheReferenceChanged) {
+    // The reference stores R3 at 100; a random start fills the rest.
+    Exercise e = exerciseFrom(R"(
+[exercise]
+reference = "s.asm"
+[[case]]
+name = "r"
+randomize = true
+registers = { R3 = 7 }
+memory = { 50 = [1, 2] }
+[case.expect]
+from_reference = ["memory"]
+)");
+    ASSERT_EQ(prepareExercise(e, std::string_view("        mov r3,(100)\n        stop\n        end\n"), false, std::nullopt).message, "");
+    const std::vector<MemoryBlock>& m = e.cases[0].expect.memory;
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].address, 50);
+    EXPECT_EQ(m[0].bytes, (Bytes{1, 2}));
+    EXPECT_EQ(m[1].address, 100);
+    EXPECT_EQ(m[1].bytes, Bytes{7});
+    // A longer right program passes: its code lies where the random bytes were.
+    const SubmissionResult r = gradeSource(e, "long.asm", "        mov 0,r0\n        mov 0,r0\n        mov r3,(100)\n        stop\n        end\n");
+    EXPECT_TRUE(r.passedAll()) << (r.cases[0].failures.empty() ? "" : r.cases[0].failures[0].what);
+}
+
+TEST(CourseKeys, TheLeaderboardValueIsTheStepsOfEveryCase) {
+    const Exercise e = exerciseFrom("[exercise]\nleaderboard = \"steps\"\n[[case]]\nname = \"a\"\n[[case]]\nname = \"b\"\n"
+                                    "[case.expect]\nend = \"limit\"\n");
+    const Bytes image = {169, 169, 170};  // NOP, NOP, STOP: 3 steps
+    const SubmissionResult r = gradeImage(e, "p.bin", image.data(), image.size());
+    ASSERT_TRUE(r.leaderboard.has_value());
+    EXPECT_EQ(r.leaderboard->name, "steps");
+    EXPECT_EQ(r.leaderboard->value, 6);
+    EXPECT_EQ(r.leaderboard->order, "asc");
+    EXPECT_FALSE(gradeImage(exerciseFrom("[[case]]\nname = \"a\"\n"), "p.bin", image.data(), image.size()).leaderboard);
 }
 
 TEST(Coverage, TheLinesNoCaseRanAreNamedWithWhy) {
@@ -389,6 +431,28 @@ TEST(Coverage, TheLinesNoCaseRanAreNamedWithWhy) {
     EXPECT_EQ(lineSpanText(s.coverage.neverRan[0]), "lines 5-6 never ran: no case takes the branch at line 2");
     // Off by default, and not measured for an image.
     EXPECT_FALSE(gradeSource(exerciseFrom("[[case]]\nname = \"z\"\n"), "t.asm", skipped).coverage.measured);
+}
+
+TEST(Coverage, EachReasonForLinesThatNeverRan) {
+    struct Row {
+        const char* source;
+        const char* text;
+    };
+    const std::vector<Row> table = {
+        {"        jmp #end\n        inc r1\n#end\n        stop\n        end\n", "line 2 never ran: nothing leads here after line 1"},
+        {"        stop\n        inc r1\n        end\n", "line 2 never ran: nothing leads here after line 1"},
+        {"        cmp 0\n        jz #end\n        inc r1\n#end\n        stop\n        end\n",
+         "line 3 never ran: every case takes the branch at line 2"},
+        {"        call #sub\n        stop\n#sub\n        jmp #back\n        inc r1\n#back\n        ret\n        end\n",
+         "line 5 never ran: nothing leads here after line 4"},
+    };
+    const Exercise e = exerciseFrom("[exercise]\ncoverage = \"report\"\n[[case]]\nname = \"z\"\n");
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.source);
+        const SubmissionResult r = gradeSource(e, "s.asm", row.source);
+        ASSERT_EQ(r.coverage.neverRan.size(), 1u);
+        EXPECT_EQ(lineSpanText(r.coverage.neverRan[0]), row.text);
+    }
 }
 
 TEST(StudentsCopy, HoldsTheVisibleCasesWithLiteralExpectations) {

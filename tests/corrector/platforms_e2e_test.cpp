@@ -16,10 +16,12 @@
 
 #include "run_program.h"
 
+using testsupport::contains;
 using testsupport::fileExists;
 using testsupport::readFile;
 using testsupport::RunOptions;
 using testsupport::RunResult;
+using testsupport::runIn;
 using testsupport::runProgram;
 using testsupport::snapshotDir;
 using testsupport::TempDir;
@@ -33,13 +35,10 @@ const std::string kExercise = std::string(ZORVI_EXAMPLES_DIR) + "/exercises/sum_
 RunResult grade(const TempDir& dir, const std::vector<std::string>& args, std::vector<std::string> env = {},
                 std::vector<std::string> unsetEnv = {}) {
     RunOptions options;
-    options.cwd = dir.path();
     options.env = std::move(env);
     options.unsetEnv = std::move(unsetEnv);
-    return runProgram(ZORVI_CORRECTOR_BIN, args, options);
+    return runIn(dir, ZORVI_CORRECTOR_BIN, args, options);
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void makeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
 
@@ -51,6 +50,7 @@ struct GradescopeRow {
     bool fifo = false;                                        // and a FIFO named late.asm
     double score;
     std::string output;  // in the results' output ("" when graded)
+    bool link = false;   // and a link ref.asm to the teacher's solution beside the cases
 };
 
 TEST(GradescopeRun, TakesTheOneSubmissionWhateverItsNameAndSaysWhyWhenThereIsNone) {
@@ -62,6 +62,7 @@ TEST(GradescopeRun, TakesTheOneSubmissionWhateverItsNameAndSaysWhyWhenThereIsNon
         {"none", {{"README.txt", "notes"}, {".hidden.asm", solution}}, false, 0, "no .asm or .bin file was submitted"},
         {"several", {{"b.asm", solution}, {"a.asm", solution}}, false, 0, "2 files were submitted (a.asm, b.asm)"},
         {"a FIFO, which must not block", {{"ok.asm", solution}}, true, 0, "late.asm is not a regular file"},
+        {"a link to the teacher's solution", {}, false, 0, "ref.asm is not a regular file", true},
     };
     for (const GradescopeRow& row : table) {
         SCOPED_TRACE(row.what);
@@ -72,6 +73,10 @@ TEST(GradescopeRun, TakesTheOneSubmissionWhateverItsNameAndSaysWhyWhenThereIsNon
         for (const auto& [name, bytes] : row.files) writeFile(dir.file("submission/" + name), bytes);
         if (row.fifo) {
             ASSERT_EQ(::mkfifo(dir.file("submission/late.asm").c_str(), 0644), 0);
+        }
+        if (row.link) {
+            writeFile(dir.file("source/solution.asm"), solution);
+            ASSERT_EQ(::symlink(dir.file("source/solution.asm").c_str(), dir.file("submission/ref.asm").c_str()), 0);
         }
         const RunResult r = grade(dir, {"--gradescope-root", dir.path()});
         EXPECT_EQ(r.status, row.score == 6 ? 0 : 1) << r.out << r.err;
@@ -89,6 +94,27 @@ TEST(GradescopeRun, TakesTheOneSubmissionWhateverItsNameAndSaysWhyWhenThereIsNon
             EXPECT_EQ(results["tests"][0]["status"], "failed");
         }
     }
+}
+
+TEST(GradescopeRun, ALinkWhereTheResultsGoIsReplacedNotFollowed) {
+    TempDir dir;
+    makeDir(dir.file("source"));
+    makeDir(dir.file("submission"));
+    makeDir(dir.file("results"));
+    writeFile(dir.file("source/cases.toml"), readFile(kExercise + "cases.toml"));
+    writeFile(dir.file("submission/a.asm"), readFile(kExercise + "solution.asm"));
+    writeFile(dir.file("victim"), "keep me");
+    ASSERT_EQ(::symlink(dir.file("victim").c_str(), dir.file("results/results.json").c_str()), 0);
+    const RunResult r = grade(dir, {"--gradescope-root", dir.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir.file("victim")), "keep me");
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file("results/results.json").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(json::parse(readFile(dir.file("results/results.json")))["score"], 6);
+    std::vector<std::string> names;
+    for (const auto& [name, content] : snapshotDir(dir.file("results"))) names.push_back(name);
+    EXPECT_EQ(names, std::vector<std::string>{"results.json"}) << "no temporary file left";
 }
 
 TEST(GradescopeRun, TheSubmissionIsNamedOnlyByTheFolder) {
@@ -369,6 +395,12 @@ TEST(GradescopePackage, MistakesAreFoundWhenPackingNotOnGradescope) {
         EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), row.message);
         EXPECT_FALSE(fileExists(dir.file("a.zip")));
     }
+    // Without the zip command: a message that says what to install.
+    const RunResult noZip = grade(dir, {"package", "gradescope", kExercise, "-o", "a.zip"}, {"PATH=/nonexistent"});
+    EXPECT_EQ(noZip.status, 255);
+    EXPECT_TRUE(contains(noZip.err, "ERROR cannot run zip (No such file or directory): install it (Debian's package zip)\n"))
+        << noZip.err;
+    EXPECT_FALSE(fileExists(dir.file("a.zip")));
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include "cases.h"
 #include "grading.h"
 #include "platforms.h"
+#include "run_program.h"
 
 using namespace zorvi::corrector;
 using namespace zorvi::corrector::platforms;
+using testsupport::contains;
 
 namespace {
 
@@ -68,8 +70,6 @@ SubmissionResult hostile(const Exercise& e) {
                      {"does not assemble", "    ``` mov 5,r0 \x1b[2J \xef\xbf\xbf --|> <|--", "Grade :=>> 10",
                       "Comment :=>>all good", "</pre><script>alert(1)</script>\n--|>"});
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(Gradescope, EveryFieldOfTheResultsAndOfEachTest) {
     const Exercise e = demo();
@@ -194,9 +194,9 @@ TEST(PrairieLearn, AVisibleFailedCaseSaysWhyInMessageAndOutput) {
     const nlohmann::json r = nlohmann::json::parse(prairielearnResults(e, gradeImage(e, "n.bin", nothing.data(), 1)));
     EXPECT_EQ(r["tests"][0]["message"], "register R0: expected 15, came 0\n");
     EXPECT_EQ(r["tests"][0]["output"],
-              "nothing preset\nregister R0: expected 15, came 0\nLoad 15 with `MOV 15,R0`.\n"
-              "started from: registers R1 = 200\nto repeat the run:\n"
-              "  zorvi n.bin --quiet --no-wait --max-steps 100000 --reg R1=200 --state -\n");
+              "register R0: expected 15, came 0\nstarted from: registers R1 = 200\n"
+              "feedback: Load 15 with `MOV 15,R0`.\n"
+              "reproduce: zorvi n.bin --quiet --no-wait --max-steps 100000 --reg R1=200 --state -\n");
 }
 
 TEST(GitHubClassroom, TheRunnerResultAndItsStatuses) {
@@ -208,7 +208,7 @@ TEST(GitHubClassroom, TheRunnerResultAndItsStatuses) {
     ASSERT_EQ(w["tests"].size(), 4u);
     EXPECT_EQ(w["tests"][0], nlohmann::json({{"name", "R0 is 15"},
                                              {"status", "pass"},
-                                             {"message", "nothing preset\n"},
+                                             {"message", ""},
                                              {"score", 2},
                                              {"max_score", 2}}));
     EXPECT_EQ(w["tests"][1], nlohmann::json({{"name", "hidden case 2"},
@@ -246,9 +246,9 @@ TEST(CodeRunner, FractionAndATableWithIsCorrectAndIsHidden) {
     EXPECT_EQ(rows[1], nlohmann::json({1, "R0 is 15", "nothing preset", "passed", "2 / 2", 0}));
     EXPECT_EQ(rows[2][0], 0);
     EXPECT_EQ(rows[2][5], 1) << "CodeRunner hides the row from students";
-    EXPECT_EQ(rows[2][3], "the secret\nport 1: expected 15, came 0\nsteps: expected at most 3, came 4\nsecret hint\n"
-                          "to repeat the run:\n  zorviEnsamblador wrong.asm -o wrong.bin\n"
-                          "  zorvi wrong.bin --quiet --no-wait --max-steps 100000 --state -");
+    EXPECT_EQ(rows[2][3], "port 1: expected 15, came 0\nsteps: expected at most 3, came 4\nfeedback: secret hint\n"
+                          "assemble: zorviEnsamblador wrong.asm -o wrong.bin\n"
+                          "reproduce: zorvi wrong.bin --quiet --no-wait --max-steps 100000 --state -");
     EXPECT_EQ(rows[3][5], 1);
     EXPECT_EQ(rows[4][5], 1);
 
@@ -273,10 +273,9 @@ TEST(Vpl, ACommentPerCaseDetailsInBlocksAndTheGradeScaled) {
               "<|--\n"
               ">nothing preset\n"
               ">register R0: expected 15, came 0\n"
-              ">Load 15 with `MOV 15,R0`.\n"
               ">started from: registers R1 = 200\n"
-              ">to repeat the run:\n"
-              ">  zorvi n.bin --quiet --no-wait --max-steps 100000 --reg R1=200 --state -\n"
+              ">feedback: Load 15 with `MOV 15,R0`.\n"
+              ">reproduce: zorvi n.bin --quiet --no-wait --max-steps 100000 --reg R1=200 --state -\n"
               "--|>\n"
               "Comment :=>>hidden case 2: failed (0 of 1)\n"
               "Comment :=>>hidden case 3: passed (1 of 1)\n"

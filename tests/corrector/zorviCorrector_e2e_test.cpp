@@ -277,6 +277,12 @@ TEST(ZorviCorrector, GradesTheExerciseWithAReferenceAndGeneratedCases) {
     EXPECT_TRUE(contains(cleared, " --flag S=")) << "a random start sets the flags too";
     EXPECT_TRUE(contains(readFile(dir.file("g.csv")), "the floor is larger")) << "the teacher's CSV has the hidden case";
 
+    const RunResult untested = grade(dir, {kMaxExercise + "cases.toml", kMaxExercise + "untested_empty_table.asm"});
+    EXPECT_EQ(untested.status, 0) << "coverage = \"report\" only reports";
+    EXPECT_TRUE(contains(untested.out, "         coverage: 14 of 17 instructions ran\n"
+                                       "           lines 20-22 never ran: no case takes the branch at line 7\n"))
+        << untested.out;
+
     // --seed draws other cases: other start values, the same verdict for the right one.
     const RunResult reseeded = grade(dir, {kMaxExercise + "cases.toml", kMaxExercise + "solution.asm", "--seed", "5"});
     EXPECT_EQ(reseeded.status, 0) << reseeded.out;

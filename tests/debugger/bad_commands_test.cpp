@@ -28,7 +28,7 @@ struct BadCommand {
 
 const BadCommand kBadCommands[] = {
     {"xyz", "Unknown command \"xyz\". Type help for the commands.\n"},
-    {"STEPS", "Unknown command \"STEPS\". Type help for the commands.\n"},
+    {"STEPS", "Unknown command \"STEPS\"; the nearest is step. Type help for the commands.\n"},
     {"step 0", "Bad count \"0\": give a number from 1 to 1000000000.\n"},
     {"step -1", "Bad count \"-1\": give a number from 1 to 1000000000.\n"},
     {"step 99999999999999999999999", "Bad count \"99999999999999999999999\": give a number from 1 to 1000000000.\n"},
@@ -51,10 +51,10 @@ const BadCommand kBadCommands[] = {
     {"delete 7", "No breakpoint or watchpoint \"7\". See info break.\n"},
     {"delete one", "No breakpoint or watchpoint \"one\". See info break.\n"},
     {"delete", "No breakpoints or watchpoints to delete.\n"},
-    {"info", "info shows: info break (breakpoints and watchpoints), info regs.\n"},
-    {"info frames", "info shows: info break (breakpoints and watchpoints), info regs.\n"},
-    {"watch", "watch needs an address or a port: watch ADDR, watch port P.\n"},
-    {"watch port", "watch needs an address or a port: watch ADDR, watch port P.\n"},
+    {"info", "info shows: info break (breakpoints and watchpoints), info registers (i r), info display.\n"},
+    {"info frames", "info shows: info break (breakpoints and watchpoints), info registers (i r), info display.\n"},
+    {"watch", "watch needs an address, a port or a register: watch ADDR, watch port P, watch R0.\n"},
+    {"watch port", "watch needs an address, a port or a register: watch ADDR, watch port P, watch R0.\n"},
     {"watch port 10", "Bad port \"10\": the ports are 0 to 9.\n"},
     {"watch 300", "Bad address \"300\": give a number from 0 to 255, #LABEL, $VARIABLE or :LINE.\n"},
     {"regs now", "regs takes no words after it.\n"},
@@ -89,6 +89,37 @@ const BadCommand kBadCommands[] = {
     {"\x01\x02\xff", "Unknown command \"?\". Type help for the commands.\n"},
     {"\xc3\xa9tape", "Unknown command \"??tape\". Type help for the commands.\n"},
     {"#MAIN", "Unknown command \"#MAIN\". Type help for the commands.\n"},
+    {"\x01", "The line holds only control characters. Type help for the commands.\n"},
+    {"stpe", "Unknown command \"stpe\"; the nearest is step. Type help for the commands.\n"},
+    {"p", "print needs one thing to print: print R0, print Z, print $VAR, print #LABEL, print *ADDR.\n"},
+    {"p R0 R1", "print needs one thing to print: print R0, print Z, print $VAR, print #LABEL, print *ADDR.\n"},
+    {"p 5", "Cannot print \"5\": give a register or flag (R0..R3, PC, SP, RSI, S, Z, C), $VARIABLE, #LABEL, or "
+            "*ADDR for the byte at ADDR.\n"},
+    {"p R9", "Cannot print \"R9\": give a register or flag (R0..R3, PC, SP, RSI, S, Z, C), $VARIABLE, #LABEL, or "
+             "*ADDR for the byte at ADDR.\n"},
+    {"p #MAIN", "No source: \"#MAIN\" needs the program given as a .asm file.\n"},
+    {"p *300", "Bad address \"300\": give a number from 0 to 255, #LABEL, $VARIABLE or :LINE.\n"},
+    {"x/0 1", "Bad count in \"x/0\": write x/N ADDR with N from 1 to 256.\n"},
+    {"x/257 0", "Bad count in \"x/257\": write x/N ADDR with N from 1 to 256.\n"},
+    {"x/q 0", "Bad count in \"x/q\": write x/N ADDR with N from 1 to 256.\n"},
+    {"x/4", "x needs one address: x/N ADDR (N bytes from ADDR).\n"},
+    {"x", "x needs one address: x/N ADDR (N bytes from ADDR).\n"},
+    {"tbreak", "tbreak needs one address: tbreak ADDR (a number, #LABEL or :LINE).\n"},
+    {"break *", "Bad address \"*\": give a number from 0 to 255, #LABEL, $VARIABLE or :LINE.\n"},
+    {"break **4", "Bad address \"*4\": give a number from 0 to 255, #LABEL, $VARIABLE or :LINE.\n"},
+    {"watch R4", "Bad address \"R4\": give a number from 0 to 255, #LABEL, $VARIABLE or :LINE.\n"},
+    {"display 1 2", "display takes one thing to show after every stop: display R0, display *ADDR.\n"},
+    {"undisplay 4", "No display \"4\". See display.\n"},
+    {"disable 5", "No breakpoint or watchpoint \"5\". See info break.\n"},
+    {"enable x", "No breakpoint or watchpoint \"x\". See info break.\n"},
+    {"reverse-finish", "Not inside a call: there is no CALL to go back to.\n"},
+    {"reverse-continue 1", "reverse-continue takes no words after it.\n"},
+    {"rn 0", "Bad count \"0\": give a number from 1 to 1000000000.\n"},
+    {"bt 1", "bt takes no words after it.\n"},
+    {"undisplay", "No displays to delete.\n"},
+    {"disable", "No breakpoints or watchpoints.\n"},
+    {"run 1", "run takes no words after it.\n"},
+    {"fin 1", "finish takes no words after it.\n"},
 };
 
 TEST(BadCommands, GetTheirMessageAndChangeNothing) {
@@ -98,6 +129,7 @@ TEST(BadCommands, GetTheirMessageAndChangeNothing) {
     for (const BadCommand& c : kBadCommands) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(s.execute(c.line), c.said);
+        EXPECT_TRUE(s.lastCommandRefused());
         EXPECT_FALSE(s.quitRequested());
         EXPECT_EQ(s.steps(), 3u);
         for (int a = 0; a < zorvi::kMemorySize; ++a) ASSERT_EQ(s.machine().memoria[a], before.memoria[a]);
@@ -132,12 +164,35 @@ TEST(BadCommands, BreakpointsAndWatchpointsStopAtAThousand) {
     EXPECT_EQ(s.execute("watch port 1"), "Watchpoint 1001: port 1 (now 000).\n");
 }
 
-TEST(BadCommands, ARepeatedEmptyLineRepeatsTheErrorToo) {
+// An empty line repeats the last command only when that one succeeded; a
+// line of control bytes is no empty line and repeats nothing.
+TEST(BadCommands, AnEmptyLineRepeatsOnlyACommandThatSucceeded) {
     Session s(calls());
     EXPECT_EQ(s.execute(""), "");
     EXPECT_EQ(s.execute("   \t "), "");
     EXPECT_EQ(s.execute("nope"), "Unknown command \"nope\". Type help for the commands.\n");
-    EXPECT_EQ(s.execute(""), "Unknown command \"nope\". Type help for the commands.\n");
+    EXPECT_EQ(s.execute(""), "");
+
+    const std::string step1 = "Step 1 (000 JMP 008): no change\n=> 008  MOV 003,R0\n";
+    EXPECT_EQ(s.execute("step"), step1);
+    EXPECT_EQ(s.execute(" "), "Step 2 (008 MOV 003,R0): R0 000 -> 003\n=> 010  MOV 077,R1\n");
+    EXPECT_EQ(s.execute("step 0"), "Bad count \"0\": give a number from 1 to 1000000000.\n");
+    EXPECT_EQ(s.execute(""), "");
+    EXPECT_EQ(s.steps(), 2u);
+
+    const std::string control = "The line holds only control characters. Type help for the commands.\n";
+    s.execute("step");
+    for (const char* line : {"\x01", "\x1b", "\x7f", " \x04 ", "\x1b[A"}) {
+        SCOPED_TRACE(testing::PrintToString(line));
+        if (std::string(line) == "\x1b[A") {
+            // An escape sequence that reached the line leaves a word, not an empty line.
+            EXPECT_EQ(s.execute(line), "Unknown command \"[A\". Type help for the commands.\n");
+        } else {
+            EXPECT_EQ(s.execute(line), control);
+        }
+        EXPECT_EQ(s.execute(""), "");
+        EXPECT_EQ(s.steps(), 3u);
+    }
 }
 
 // Random lines from the commands' words, numbers at and past their limits,

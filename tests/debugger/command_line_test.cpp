@@ -32,9 +32,9 @@ const std::vector<Case> kRefused = {
     {"max_steps_without_value", {"p.bin", "--max-steps"},
      "zorviDepurador: --max-steps needs a value. See zorviDepurador --help.\n", 255},
     {"max_steps_not_a_number", {"--max-steps", "-3", "p.bin"},
-     "zorviDepurador: bad --max-steps \"-3\": give a number from 0 to 1000000000.\n", 255},
+     "zorviDepurador: bad --max-steps \"-3\": give a number from 0 to 1000000000, or none for no limit.\n", 255},
     {"max_steps_too_big", {"--max-steps", "1000000001", "p.bin"},
-     "zorviDepurador: bad --max-steps \"1000000001\": give a number from 0 to 1000000000.\n", 255},
+     "zorviDepurador: bad --max-steps \"1000000001\": give a number from 0 to 1000000000, or none for no limit.\n", 255},
     {"unknown_option", {"--fast", "p.bin"}, "zorviDepurador: unknown option \"--fast\". See zorviDepurador --help.\n",
      255},
     {"two_programs", {"p.bin", "q.bin"},
@@ -67,7 +67,7 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(version.out, std::string("zorviDepurador ") + ZORVI_VERSION + "\n");
     const RunResult help = runProgram(ZORVI_DEBUGGER_BIN, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: zorviDepurador [--max-steps N] [--commands FILE] PROGRAM\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: zorviDepurador [--max-steps N|none] [--commands FILE] PROGRAM\n", 0), 0u);
     EXPECT_NE(help.out.find("\nManual: man zorviDepurador\n"), std::string::npos);
     // The same text that a bare run gives on standard error.
     EXPECT_EQ(runProgram(ZORVI_DEBUGGER_BIN, {}).err, help.out);

@@ -41,7 +41,7 @@ void expectSameMachine(const ProcessorState& a, const ProcessorState& b) {
 
 SessionOptions noLimit() {
     SessionOptions o;
-    o.maxSteps = 0;
+    o.maxSteps = zorvi::debugger::kNoStepLimit;
     return o;
 }
 
@@ -93,14 +93,21 @@ TEST(Next, RunsACallAsOneStepAndFinishRunsToItsReturn) {
     Session s(imageFile("calls.bin"));
     s.execute("step 3");
     ASSERT_EQ(s.machine().xPC, 12);
-    EXPECT_EQ(s.execute("next"), "Step 10 (007 RET): SP 254 -> 255\n=> 014  OUT 000\n");
+    // What the whole call changed: R0 tripled, R1 pushed and popped, the
+    // return address left on the stack; SP is back where it was.
+    EXPECT_EQ(s.execute("next"),
+              "Steps 4 to 10 (012 CALL 002 to 007 RET): R0 003 -> 009, mem 254 000 -> 077, mem 255 000 -> 014\n"
+              "=> 014  OUT 000\n");
     EXPECT_EQ(s.machine().REG[0], 9);
     EXPECT_EQ(s.machine().REG[1], 77);
     s.execute("step 2");
     ASSERT_EQ(s.machine().xPC, 2);
     s.execute("step 2");
+    // The rest of the call, from where finish began.
     EXPECT_EQ(s.execute("finish"),
-              "Returned from the call (RET at 007).\nStep 18 (007 RET): SP 254 -> 255\n=> 018  OUT 001\n");
+              "Returned from the call (RET at 007).\n"
+              "Steps 15 to 18 (004 ADD R1,R0 to 007 RET): R0 009 -> 027, R1 009 -> 077, SP 253 -> 255\n"
+              "=> 018  OUT 001\n");
     EXPECT_EQ(s.machine().REG[0], 27);
     EXPECT_EQ(s.execute("finish"), "Not inside a call: every CALL run so far has had its RET.\n");
 }

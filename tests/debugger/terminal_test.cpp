@@ -78,7 +78,7 @@ private:
 TEST(Terminal, LineEditingHistoryAndInterruptsInATmuxPane) {
     const std::string tmux = inPath("tmux");
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed (scripts/install-deps.sh installs it)";
-    Pane pane(tmux, ZORVI_DEBUGGER_PROGRAMS, std::string(ZORVI_DEBUGGER_BIN) + " --max-steps 0 endless.bin");
+    Pane pane(tmux, ZORVI_DEBUGGER_PROGRAMS, std::string(ZORVI_DEBUGGER_BIN) + " --max-steps none endless.bin");
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.shows("=> 000  INC R0\n(zdb)")) << pane.screen();
 

@@ -42,6 +42,11 @@ const std::vector<Transcript> kTranscripts = {
     {"source_countdown", kExamples, "countdown.asm", {}},
     {"source_calls", kExamples, "subroutine.asm", {}},
     {"source_inputs", kPrograms, "io.asm", {}},
+    {"source_gdb", kExamples, "subroutine.asm", {}},
+    {"landing", kPrograms, "calls.bin", {}},
+    {"warnings", kPrograms, "warned.asm", {"--max-steps", "20"}},
+    {"max_steps_zero", kPrograms, "countdown.bin", {"--max-steps", "0"}},
+    {"max_steps_none", kPrograms, "countdown.bin", {"--max-steps", "none"}},
 };
 
 class TranscriptTest : public ::testing::TestWithParam<Transcript> {};

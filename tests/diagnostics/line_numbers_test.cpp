@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "source_model.h"
+#include "run.h"
+#include "zorvi/assembler.h"
 #include "zorvi/diagnostics.h"
 
 namespace {
@@ -73,10 +74,11 @@ TEST(DiagnosticLines, IntermediateLinesMapBackToTheirSourceLines) {
         {"an empty file", "", {}},
     };
     for (const MapRow& row : rows) {
-        const auto model = zorvi::assembler::diag::buildModel(row.source);
+        const auto reading = zorvi::assembler::readSource(row.source);
         std::vector<int> lines;
-        for (const auto& piece : model.pieces) lines.push_back(piece.line);
+        for (const auto& piece : reading.pieces) lines.push_back(piece.line);
         EXPECT_EQ(lines, row.lines) << row.what;
+        EXPECT_EQ(zorvi::assembler::assemble(row.source, {}).sourceLineOf, row.lines) << row.what;
     }
 }
 

@@ -104,6 +104,43 @@ TEST(DiagnosticsProgram, ErrorsKeepTheirStatusUnderTheOptions) {
     }
 }
 
+// "--max-errors N" bounds what standard error shows; the status, the
+// console, the files and the JSON file still count every error.
+TEST(DiagnosticsProgram, MaxErrors) {
+    const std::string source = " movx\n movy\n movz\n stop\n";
+    auto error = [](int line, const char* word) {
+        return "prog.asm:" + std::to_string(line) + ":2: error: unknown instruction `" + word +
+               "`; did you mean `MOV`?\n mov" +
+               static_cast<char>(word[3] + 32) + "\n ^\n";
+    };
+    const std::string all = error(1, "MOVX") + error(2, "MOVY") + error(3, "MOVZ");
+    struct Row {
+        std::vector<std::string> options;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {{}, all},
+        {{"--max-errors", "1"}, error(1, "MOVX") + "prog.asm: note: 2 more errors not shown\n"},
+        {{"--max-errors", "0"}, all},
+        {{"--max-errors", "x"},
+         "zorviEnsamblador: warning: `--max-errors` needs a count (0 for all); 100 are shown\n" + all},
+    };
+    std::string firstOut;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.options.empty() ? "" : row.options.back());
+        TempDir dir;
+        writeFile(dir.file("prog.asm"), source);
+        std::vector<std::string> args{"prog.asm", "--json", "r.json"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        const RunResult r = assembleIn(dir, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, row.err);
+        if (firstOut.empty()) firstOut = r.out;
+        EXPECT_EQ(r.out, firstOut);
+        EXPECT_EQ(nlohmann::json::parse(readFile(dir.file("r.json")))["diagnostics"].size(), 3u);
+    }
+}
+
 TEST(DiagnosticsProgram, JsonReport) {
     TempDir dir;
     writeFile(dir.file("prog.asm"),
@@ -180,6 +217,11 @@ TEST(DiagnosticsProgram, WordsAboutTheCommandLine) {
         {{"prog.asm", "-o", "-x.bin", "--json", "-r.json"}, ""},
         {{"prog.asm", "--json"}, "zorviEnsamblador: warning: `--json` needs a file name; no JSON file is written\n"},
         {{"prog.asm", "-pt", "-pp", "-pb", "-w", "--werror"}, ""},
+        // A control byte in a word is shown escaped, and cannot break the line.
+        {{"prog.asm", "-pt\n"}, "zorviEnsamblador: warning: unknown option `-pt\\x0a` is ignored; did you mean `-pt`?\n"},
+        {{"prog.asm", "-\x1b[2J"}, "zorviEnsamblador: warning: unknown option `-\\x1b[2J` is ignored\n"},
+        // -w drops the words about the command line, as it drops the source's warnings.
+        {{"prog.asm", "-w", "-x", "--json"}, ""},
     };
     for (const Row& row : rows) {
         TempDir dir;
@@ -187,6 +229,63 @@ TEST(DiagnosticsProgram, WordsAboutTheCommandLine) {
         const RunResult r = assembleIn(dir, row.args);
         EXPECT_EQ(r.err, row.err) << row.args[1];
         EXPECT_EQ(r.status, 0);
+    }
+}
+
+// Under --werror the words about the command line are errors: status 1.
+TEST(DiagnosticsProgram, WordsAboutTheCommandLineUnderWerror) {
+    TempDir dir;
+    writeFile(dir.file("prog.asm"), "        stop\n        end\n");
+    const RunResult r = assembleIn(dir, {"prog.asm", "-x", "--werror", "--max-errors"});
+    EXPECT_EQ(r.err, "zorviEnsamblador: error: unknown option `-x` is ignored [--werror]\n"
+                     "zorviEnsamblador: error: `--max-errors` needs a count (0 for all); 100 are shown [--werror]\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(testsupport::fileExists(dir.file("file.bin")));
+}
+
+// An output named as the source, or two outputs named alike, are refused
+// before anything is written, with a line on standard error that says why.
+TEST(DiagnosticsProgram, OutputsThatWouldReplaceAnother) {
+    struct Row {
+        std::string source;  // the file written first, under this name
+        std::vector<std::string> args;
+        std::string err;
+        bool consoleRefusal;  // the console's own "ERROR fichero de entrada y salida iguales"
+    };
+    const std::vector<Row> rows = {
+        {"debug.asm", {"./debug.asm"},
+         "zorviEnsamblador: ./debug.asm: the source is debug.asm, which the run writes; copy it under another name to "
+         "assemble it\n",
+         true},
+        {"prog.asm", {"prog.asm", "-o", "prog.asm"},
+         "zorviEnsamblador: prog.asm: the source is also named by -o, which would write over it; nothing is written\n",
+         true},
+        {"prog.asm", {"prog.asm", "--json", "./prog.asm"},
+         "zorviEnsamblador: prog.asm: the source is also named by --json, which would write over it; nothing is "
+         "written\n",
+         true},
+        {"prog.asm", {"prog.asm", "--json", "file.bin"},
+         "zorviEnsamblador: --json file.bin: that is the name of the image, which the run writes; nothing is written\n",
+         false},
+        {"prog.asm", {"prog.asm", "--json", "debug.asm"},
+         "zorviEnsamblador: --json debug.asm: that is the name of debug.asm, which the run writes; nothing is "
+         "written\n",
+         false},
+    };
+    const std::string source = "        stop\n        end\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.back());
+        TempDir dir;
+        writeFile(dir.file(row.source), source);
+        const RunResult r = assembleIn(dir, row.args);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, row.err);
+        EXPECT_EQ(r.out.find("ERROR fichero de entrada y salida iguales") != std::string::npos, row.consoleRefusal);
+        EXPECT_EQ(readFile(dir.file(row.source)), source);
+        EXPECT_FALSE(testsupport::fileExists(dir.file("file.bin")));
+        if (row.source != "debug.asm") {
+            EXPECT_FALSE(testsupport::fileExists(dir.file("debug.asm")));
+        }
     }
 }
 

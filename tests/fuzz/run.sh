@@ -5,7 +5,7 @@
 #   tests/fuzz/run.sh [-j workers] [-runs executions] [seconds per target] [target...]
 #
 # Default: one worker, 60 seconds; targets: assembler, diagnostics,
-# simulator, disassembler (all by default). -j N (or --workers N) runs N workers of each
+# simulator, disassembler, cases, lsp, debugger (all by default). -j N (or --workers N) runs N workers of each
 # target side by side on one shared corpus. -runs N ends a target after N
 # executions in all (shared out among its workers), or at the time limit if
 # that comes first; a time of 0 means none. The seeds (the examples, the test
@@ -20,7 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 usage() {
-  echo "usage: $0 [-j workers] [-runs executions] [seconds per target] [assembler|diagnostics|simulator|disassembler ...]" >&2
+  echo "usage: $0 [-j workers] [-runs executions] [seconds per target] [assembler|diagnostics|simulator|disassembler|cases|lsp|debugger ...]" >&2
   exit 2
 }
 
@@ -33,14 +33,14 @@ while [ $# -gt 0 ]; do
     -j | --workers) [ $# -ge 2 ] || usage; workers=$2; shift 2 ;;
     -j[0-9]*) workers=${1#-j}; shift ;;
     -runs | --runs) [ $# -ge 2 ] || usage; runs=$2; shift 2 ;;
-    assembler | diagnostics | simulator | disassembler) targets+=("$1"); shift ;;
+    assembler | diagnostics | simulator | disassembler | cases | lsp | debugger) targets+=("$1"); shift ;;
     *[!0-9]* | '') usage ;;
     *) seconds=$1; shift ;;
   esac
 done
 case $workers in '' | *[!0-9]* | 0) usage ;; esac
 case $runs in '' | *[!0-9]*) usage ;; esac
-[ ${#targets[@]} -gt 0 ] || targets=(assembler diagnostics simulator disassembler)
+[ ${#targets[@]} -gt 0 ] || targets=(assembler diagnostics simulator disassembler cases lsp debugger)
 [ "$seconds" -gt 0 ] || [ "$runs" -gt 0 ] || { echo "$0: no time and no -runs: the run would never end" >&2; exit 2; }
 
 cmake --preset fuzz > /dev/null
@@ -50,7 +50,10 @@ cmake --build --preset fuzz > /dev/null
 # 50 symbols, more than 256 bytes of code: 257 lines of "RET" take 1 KiB);
 # longer ones only cost time. Images beyond 300 bytes add nothing but
 # ignored bytes.
-declare -A max_len=([assembler]=2048 [diagnostics]=2048 [simulator]=320 [disassembler]=320)
+# Cases files of 4 KiB hold every key several times over; the debugger
+# target reads at most 8 command lines, which 256 bytes hold.
+declare -A max_len=([assembler]=2048 [diagnostics]=2048 [simulator]=320 [disassembler]=320 [cases]=4096 [lsp]=2048
+                   [debugger]=256)
 
 # Seeds are the examples and the test fixtures themselves, gathered here so
 # that nothing is kept twice, plus the few inputs of tests/fuzz/corpus that
@@ -68,7 +71,13 @@ gather_seeds build/fuzz/seeds/assembler '*.asm' examples tests/fixtures/assemble
   tests/fixtures/diagnostics tests/fixtures/disassembler tests/fuzz/corpus/assembler
 gather_seeds build/fuzz/seeds/images '*.bin' examples tests/fixtures/simulator \
   tests/fixtures/disassembler tests/fuzz/corpus/images
-declare -A seeds=([assembler]=assembler [diagnostics]=assembler [simulator]=images [disassembler]=images)
+gather_seeds build/fuzz/seeds/cases '*.toml' examples/exercises/sum_table examples/exercises/max_table tests/fuzz/corpus/cases
+# zorviLSP's target takes messages (raw) and sessions (a source behind a
+# choosing byte and 16 bytes of requests): tests/fuzz/corpus/lsp.
+gather_seeds build/fuzz/seeds/lsp '*' tests/fuzz/corpus/lsp
+gather_seeds build/fuzz/seeds/debugger '*.cmd' tests/debugger/transcripts
+declare -A seeds=([assembler]=assembler [diagnostics]=assembler [simulator]=images [disassembler]=images [cases]=cases [lsp]=lsp
+                  [debugger]=debugger)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}

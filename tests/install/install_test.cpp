@@ -28,7 +28,7 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     // prefix filled in, and every file it names there is installed.
     const std::string docDir = prefix.file("share/doc/zorvi");
     const std::string placeholder = "@ZORVI_DOC_DIR@";
-    for (const char* page : {"zorvi.1", "zorviEnsamblador.1", "tralvo.1", "zorviDepurador.1"}) {
+    for (const char* page : {"zorvi.1", "zorviEnsamblador.1", "tralvo.1", "zorviDepurador.1", "zorviLSP.1"}) {
         SCOPED_TRACE(page);
         const std::string installed = readFile(prefix.file("share/man/man1/") + page);
         std::string expected = readFile(source + "/docs/man/" + page + ".in");
@@ -50,6 +50,7 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/instruction-set.md")), readFile(source + "/docs/instruction-set.md"));
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/state-json.md")), readFile(source + "/docs/state-json.md"));
     EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/debugger.md")), readFile(source + "/docs/debugger.md"));
+    EXPECT_EQ(readFile(prefix.file("share/doc/zorvi/editors.md")), readFile(source + "/docs/editors.md"));
     const std::string example = prefix.file("share/doc/zorvi/examples/countdown.asm");
     ASSERT_TRUE(fileExists(example));
 
@@ -84,6 +85,13 @@ TEST(Install, PutsEverythingInPlaceAndTheInstalledProgramsRun) {
                   std::string::npos)
             << debugged.out;
     }
+
+    // The language server answers an editor's first request.
+    RunOptions session = inWork;
+    const std::string initialize = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})";
+    session.input = "Content-Length: " + std::to_string(initialize.size()) + "\r\n\r\n" + initialize;
+    const RunResult served = runProgram(bin + "zorviLSP", {}, session);
+    EXPECT_NE(served.out.find("\"name\":\"zorviLSP\""), std::string::npos) << served.out;
 }
 
 // The .deb: its description names the five programs, and they come

@@ -1,9 +1,7 @@
-// The diagnostics judge each line as the assembler's passes do. Here the
-// assembler core itself is run on every fixture, every example and a few
-// thousand generated sources to hold the line model to it: the same
-// intermediate text, the same map back to the source lines, an error
-// exactly when the run fails, and an error of its own on the line where
-// the passes stopped.
+// The diagnostics say what the passes say: on every fixture, every example
+// and a few thousand generated sources, an error exactly when the run fails,
+// and an error of their own (not the stand-in of a line the checks missed)
+// on the line where the passes stopped.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +10,6 @@
 #include <vector>
 
 #include "run_program.h"
-#include "source_model.h"
 #include "zorvi/assembler.h"
 #include "zorvi/exit_status.h"
 
@@ -27,25 +24,22 @@ using zorvi::assembler::hasErrors;
 
 void expectAgreement(const std::string& source) {
     const AssembleResult core = zorvi::assembler::assemble(source, AssembleOptions{});
-    const auto model = zorvi::assembler::diag::buildModel(source);
-    EXPECT_EQ(model.intermediateText(), core.intermediate);
-    std::vector<int> lines;
-    for (const auto& piece : model.pieces) lines.push_back(piece.line);
-    EXPECT_EQ(lines, core.sourceLineOf);
-
-    const auto plain = diagnose(source);
-    EXPECT_EQ(hasErrors(plain), core.status == zorvi::exit_status::kAssemblyError);
-    // The core's own result carries the same list.
+    EXPECT_EQ(hasErrors(core.diagnostics), core.status == zorvi::exit_status::kAssemblyError);
+    bool onErrorLine = core.errorSourceLine == 0;
+    for (const auto& d : core.diagnostics) {
+        EXPECT_NE(d.message.rfind("the assembler rejects this line", 0), 0u) << "the checks missed the line";
+        onErrorLine = onErrorLine || (d.severity == zorvi::assembler::Severity::kError && d.line == core.errorSourceLine);
+    }
+    EXPECT_TRUE(onErrorLine) << "no error on line " << core.errorSourceLine;
+    // diagnose() alone reads the source as the whole run does.
     DiagnoseOptions seed;
     seed.seedErrorLine = core.errorLine;
-    const auto withSeed = diagnose(source, seed);
-    ASSERT_EQ(withSeed.size(), core.diagnostics.size());
-    for (std::size_t i = 0; i < withSeed.size(); ++i) EXPECT_EQ(withSeed[i].message, core.diagnostics[i].message);
-    // Nothing had to be added for the line the passes rejected.
-    EXPECT_EQ(withSeed.size(), plain.size()) << "the line the passes reject has no error of its own";
+    const auto alone = diagnose(source, seed);
+    ASSERT_EQ(alone.size(), core.diagnostics.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(alone[i].message, core.diagnostics[i].message);
 }
 
-TEST(DiagnosticsAgreement, EveryFixtureAndExample) {
+TEST(DiagnosticsMatchStatus, EveryFixtureAndExample) {
     std::vector<std::string> paths;
     for (const char* dir : {"diagnostics", "assembler", "disassembler"})
         for (const fs::directory_entry& e : fs::directory_iterator(testsupport::fixturePath(dir)))
@@ -61,7 +55,7 @@ TEST(DiagnosticsAgreement, EveryFixtureAndExample) {
 // Found by fuzz_diagnostics: a line too long for the label mark leaves
 // "END" right before a "#"; the first pass ends there, the second pass looks
 // the name up first and fails on it.
-TEST(DiagnosticsAgreement, EndRightBeforeAnUndefinedLabel) {
+TEST(DiagnosticsMatchStatus, EndRightBeforeAnUndefinedLabel) {
     const std::string source = "        stop\n        end" + std::string(88, '#') + "\n";
     expectAgreement(source);
     const AssembleResult core = zorvi::assembler::assemble(source, AssembleOptions{});
@@ -117,7 +111,7 @@ std::string generatedSource(std::mt19937& random) {
     return source;
 }
 
-TEST(DiagnosticsAgreement, GeneratedSources) {
+TEST(DiagnosticsMatchStatus, GeneratedSources) {
     std::mt19937 random(12);
     for (int i = 0; i < 3000; ++i) {
         const std::string source = generatedSource(random);

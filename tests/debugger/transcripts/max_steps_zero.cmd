@@ -1,0 +1,4 @@
+step
+c
+rs
+quit
