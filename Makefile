@@ -1,4 +1,4 @@
-# Front door to the CMake build. `make demo` builds the five programs and
+# Front door to the CMake build. `make demo` builds the programs and
 # runs the bundled example; `make test` builds everything and runs every
 # test. Both first install what they need and lack (scripts/install-deps.sh).
 PRESET ?= default

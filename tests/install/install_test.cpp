@@ -116,9 +116,9 @@ TEST(Package, DebNamesTheFiveProgramsAndIsStripped) {
         EXPECT_TRUE(testsupport::contains(info.out, program)) << program << " in\n" << info.out;
     const std::size_t sizeAt = info.out.find("Installed-Size: ");
     ASSERT_NE(sizeAt, std::string::npos) << info.out;
-#ifndef ZORVI_SANITIZED_BUILD
-    EXPECT_LT(std::stoul(info.out.substr(sizeAt + 16)), 8000u) << "KiB installed";
-#endif
+    if (!testsupport::kAddressSanitizer) {
+        EXPECT_LT(std::stoul(info.out.substr(sizeAt + 16)), 8000u) << "KiB installed";
+    }
 
     TempDir root;
     ASSERT_EQ(dpkgDeb({"-x", file, root.path()}).status, 0);

@@ -355,13 +355,7 @@ TEST(ZorviOptions, StateKeepsEveryWriteWithoutATemporaryDirectory) {
 // million writes stay within a 40 MB address space (the whole JSON is about
 // 70 MB), to the last write.
 TEST(ZorviOptions, StateOfMillionsOfWritesInFlatMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit";
-#endif
-#endif
+    if (testsupport::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves far more address space";
     Images images;
     const std::string writer = images.write("w.bin", bytesOf({206, 9, 193, 0}));  // #A OUT R0,(9); JMP #A
     const RunResult r = runProgram(

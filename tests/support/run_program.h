@@ -10,6 +10,20 @@
 
 namespace testsupport {
 
+// Whether this build runs under AddressSanitizer: its programs then reserve
+// far more address space than any limit a test sets, and are far larger.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 struct RunResult {
     int status = -1;        // exit status 0..255, or 128 + signal number
     std::string out;        // standard output (at most the requested prefix)
