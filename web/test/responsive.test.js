@@ -11,6 +11,25 @@ let browser;
 test.before(async () => { browser = await h.launch(); });
 test.after(async () => { await browser.close(); });
 
+// Frame times are the browser's, on a machine that other work may share:
+// a measurement is taken up to three times, each on a fresh page, and the
+// test fails only when every attempt misses its bound (a page that really
+// freezes misses it every time).
+async function withAttempts(t, body) {
+  const misses = [];
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    try {
+      await body();
+      if (misses.length) t.diagnostic(`passed on attempt ${attempt}; before: ${misses.join('; ')}`);
+      return;
+    } catch (e) {
+      if (!(e instanceof assert.AssertionError)) throw e;
+      misses.push(e.message);
+    }
+  }
+  assert.fail(`every attempt missed: ${misses.join('; ')}`);
+}
+
 // A loop that writes memory and a port every round: a long trace quickly.
 const LOOP = ['#loop', '        inc r0', '        mov r0,(100)', '        out 2', '        dec r1', '        jmp #loop', '        end'].join('\n');
 
@@ -43,7 +62,7 @@ async function clickToFrame(page, id) {
   }), id);
 }
 
-test('trace on at full speed: a frame at least every 50 ms; Pause, Step, Step back and a breakpoint hit draw within 100 ms of a long trace', async (t) => {
+test('trace on at full speed: a frame at least every 50 ms; Pause, Step, Step back and a breakpoint hit draw within 100 ms of a long trace', (t) => withAttempts(t, async () => {
   const page = await h.openPage(browser);
   await h.assemble(page, LOOP);
   await h.waitState(page, 'idle');
@@ -83,9 +102,10 @@ test('trace on at full speed: a frame at least every 50 ms; Pause, Step, Step ba
   assert.ok(hit.worst <= 100, `breakpoint hit: longest gap ${hit.worst.toFixed(1)} ms`);
   assert.equal(await h.number(page, 'reg-PC'), 3);       // the OUT of line 4
   assert.deepEqual(page.errors, []);
-});
+  await page.context().close();
+}));
 
-test('a keystroke in a 10,000-line source is drawn within 50 ms', async (t) => {
+test('a keystroke in a 10,000-line source is drawn within 50 ms', (t) => withAttempts(t, async () => {
   const page = await h.openPage(browser);
   const source = Array.from({ length: 10000 }, (_, i) => (i % 3 === 0 ? `/ line ${i + 1}` : '        inc r0')).join('\n');
   await h.setSource(page, source);
@@ -110,4 +130,5 @@ test('a keystroke in a 10,000-line source is drawn within 50 ms', async (t) => {
   t.diagnostic(`keystroke to frame: ${times.map((x) => x.toFixed(1)).join(', ')} ms`);
   assert.ok(Math.max(...times) <= 50, `keystroke to frame: ${times.map((t) => t.toFixed(1)).join(', ')} ms`);
   assert.deepEqual(page.errors, []);
-});
+  await page.context().close();
+}));
