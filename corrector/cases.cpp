@@ -168,6 +168,8 @@ std::vector<std::uint8_t> byteList(const toml::node& node, const std::string& wh
 std::uint64_t stepLimit(const toml::node& node, const std::string& what) {
     const std::int64_t v = integer(node, what);
     if (v < 1) fail(node.source(), what + " must be 1 or more, not " + std::to_string(v));
+    if (static_cast<std::uint64_t>(v) > kMaxStepLimit)
+        fail(node.source(), what + " must be at most 10000000, not " + std::to_string(v));
     return static_cast<std::uint64_t>(v);
 }
 

@@ -17,6 +17,11 @@ namespace zorvi::corrector {
 
 // The step limit of a case that neither it nor [exercise] sets.
 inline constexpr std::uint64_t kDefaultMaxSteps = 100000;
+// The largest step limit of a case, and of all the cases of an exercise
+// together (what one submission may cost), so that no cases file can make
+// a grading run for hours.
+inline constexpr std::uint64_t kMaxStepLimit = 10000000;
+inline constexpr std::uint64_t kMaxTotalSteps = 1000000000;
 
 // How a run ended.
 enum class End : std::uint8_t {

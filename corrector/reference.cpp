@@ -168,6 +168,13 @@ Case drawCase(const Generator& g, int gi, int k, std::uint64_t seed) {
 CasesError prepareExercise(Exercise& exercise, std::optional<std::string_view> referenceText, bool referenceIsImage,
                            std::optional<std::uint64_t> seed) {
     if (exercise.prepared) return {};
+    // What one submission may cost, counted before anything runs.
+    std::uint64_t total = 0;
+    for (const Case& c : exercise.cases) total += c.maxSteps;
+    for (const Generator& g : exercise.generators) total += static_cast<std::uint64_t>(g.count) * g.maxSteps;
+    if (total > kMaxTotalSteps)
+        return error("the cases may run " + std::to_string(total) +
+                     " steps in all on one submission, more than 1000000000: lower max_steps or count");
     const std::uint64_t base = seed.value_or(0);
     for (std::size_t i = 0; i < exercise.cases.size(); ++i)
         if (exercise.cases[i].randomSeed && (seed || !exercise.cases[i].seedGiven)) exercise.cases[i].randomSeed = mix(base, i + 1) >> 1;

@@ -141,6 +141,7 @@ TEST(CourseKeys, EachFaultIsReportedAtItsPlace) {
         {"[exercise]\ncoverage = \"all\"\n[[case]]\nname = \"a\"\n", 2, 12, "coverage must be \"off\", \"report\" or \"require\""},
         {"[exercise]\nleaderboard = \"bytes\"\n[[case]]\nname = \"a\"\n", 2, 15, "leaderboard must be \"steps\""},
         {"[exercise]\nrandomise = true\n[[case]]\nname = \"a\"\n", 2, 1, "unknown key \"randomise\" in [exercise]"},
+        {"[[case]]\nname = \"a\"\nmax_steps = 9223372036854775807\n", 3, 13, "max_steps must be at most 10000000"},
     };
     const std::vector<Bad> withReference = {
         {"[[case]]\nname = \"a\"\n[case.expect]\nfrom_reference = [\"register\"]\n", 6, 19, "\"register\" is nothing from_reference can take"},
@@ -356,6 +357,13 @@ TEST(Reference, AReferenceThatFailsIsAnErrorOfTheCasesFile) {
     }
     Exercise e = exerciseFrom(kWithReference);
     EXPECT_NE(prepareExercise(e, std::nullopt, false, std::nullopt).message, "") << "a reference is needed";
+    // No exercise may make one submission run more than 10^9 steps.
+    Exercise costly = exerciseFrom(
+        "[exercise]\nreference = \"s.asm\"\nmax_steps = 10000000\n[[case]]\nname = \"a\"\n[[generate]]\nname = \"g\"\n"
+        "count = 100\ncompare = [\"writes\"]\n");
+    EXPECT_NE(prepareExercise(costly, std::string_view(kMaxSolution), false, std::nullopt).message.find(
+                  "the cases may run 1010000000 steps in all on one submission"),
+              std::string::npos);
     // A reference that no case needs is still assembled.
     Exercise plain = exerciseFrom("[exercise]\nreference = \"s.asm\"\n[[case]]\nname = \"a\"\n");
     EXPECT_NE(prepareExercise(plain, std::string_view("        mov r9,r0\n        end\n"), false, std::nullopt).message.find(

@@ -38,6 +38,9 @@ const std::uint8_t kSubmission[] = {170};
 // Beyond this many generated cases, the exercise is only read: drawing
 // thousands of cases costs the fuzzer time and finds nothing new.
 constexpr int kMostGenerated = 64;
+// The presets may overwrite the submission's STOP: beyond this many steps
+// in all a run costs the fuzzer seconds (the grader itself bounds them).
+constexpr std::uint64_t kMostSteps = 2000000;
 
 void checkBlocks(const std::vector<MemoryBlock>& blocks) {
     int end = 0;
@@ -70,8 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (hash % 4 != 0) return 0;
     Exercise exercise = read.exercise;
     int generated = 0;
-    for (const Generator& g : exercise.generators) generated += g.count;
-    if (generated > kMostGenerated) return 0;
+    std::uint64_t steps = 0;  // what the reference and the submission may run
+    for (const Case& c : exercise.cases) steps += c.maxSteps;
+    for (const Generator& g : exercise.generators) {
+        generated += g.count;
+        steps += static_cast<std::uint64_t>(g.count) * g.maxSteps;
+    }
+    if (generated > kMostGenerated || steps > kMostSteps) return 0;
 
     const CasesError prepared = prepareExercise(
         exercise, std::string_view(reinterpret_cast<const char*>(kReference), sizeof kReference), true, std::nullopt);
