@@ -211,3 +211,36 @@ test('the language service: lint marks at their columns with a did-you-mean fix,
   assert.ok(offered.includes('DEC'), offered.join(' '));
   assert.deepEqual(page.errors, []);
 });
+
+test('the diagnostics list shows what the lint marks show, from one analysis per pause in typing', async () => {
+  const page = await h.openPage(browser);
+  // Count the assemblies from here on: typing needs none, Assemble one.
+  await page.evaluate(() => {
+    const M = window.zorviPage.core;
+    const assemble = M._zw_assemble;
+    window.assemblies = 0;
+    M._zw_assemble = (...args) => { window.assemblies++; return assemble(...args); };
+  });
+  await h.setSource(page, '        movv 1,r0\n        jnz #lop\n#loop\n        stop\n        end\n');
+  await page.waitForFunction(() => document.querySelectorAll('#diagnostics li[data-line]').length === 2);
+  const listed = () => page.$$eval('#diagnostics li[data-line]', (lis) => lis.map((li) => li.textContent));
+  const marks = () => page.evaluate(() => window.zorviPage.lintList().map((d) => `line ${d.line}:${d.column}: ${d.severity}: ${d.message}`));
+  const typed = await listed();
+  assert.deepEqual(typed, await marks());
+  assert.match(typed[0], /^line 1:9: error: unknown instruction `MOVV`; did you mean/);
+  assert.match(typed[1], /^line 2:13: error: undefined label `#LOP`/);
+  assert.equal(await page.evaluate(() => window.assemblies), 0);
+  // An item still takes the cursor to its line.
+  await page.click('#diagnostics li[data-line="2"]');
+  assert.equal(await page.evaluate(() => {
+    const { state } = window.zorviPage.editorView;
+    return state.doc.lineAt(state.selection.main.head).number;
+  }), 2);
+  // Assemble runs its own assembly for the machine; the list stays the marks'.
+  await page.click('#assemble');
+  await h.waitState(page, 'error');
+  assert.equal(await page.evaluate(() => window.assemblies), 1);
+  assert.deepEqual(await listed(), typed);
+  assert.deepEqual(await marks(), typed);
+  assert.deepEqual(page.errors, []);
+});

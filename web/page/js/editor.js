@@ -9,7 +9,7 @@ import {
 import { EditorState, StateField, StateEffect, ChangeSet, Prec } from '@codemirror/state';
 import { history, defaultKeymap, historyKeymap, insertTab } from '@codemirror/commands';
 import { search, searchKeymap, highlightSelectionMatches } from '@codemirror/search';
-import { setDiagnostics } from '@codemirror/lint';
+import { setDiagnostics, forEachDiagnostic } from '@codemirror/lint';
 import { autocompletion, completionKeymap } from '@codemirror/autocomplete';
 import { zorviLanguage, zorviHighlight } from './language.js';
 
@@ -216,6 +216,15 @@ export function createEditor(options) {
     setLint(list) {
       const length = view.state.doc.length;
       view.dispatch(setDiagnostics(view.state, list.filter((d) => d.from <= length && d.to <= length)));
+    },
+    // The lint marks shown now: [{ line, column, severity, message }].
+    lintList() {
+      const out = [];
+      forEachDiagnostic(view.state, (d, from) => {
+        const line = view.state.doc.lineAt(from);
+        out.push({ line: line.number, column: from - line.from + 1, severity: d.severity, message: d.message });
+      });
+      return out;
     },
     focus: () => view.focus(),
     insertAtCursor(text) { view.dispatch(view.state.replaceSelection(text)); },

@@ -209,10 +209,13 @@ function assembleSource() {
   return result;
 }
 
-function showDiagnostics(result) {
+// The list under the editor and the gutter's marks: one list of
+// diagnostics, [{ line, column, severity, message }], the same the lint
+// marks show. `ok` says what an empty list means.
+function showDiagnostics(diagnostics, ok) {
   const list = $('diagnostics');
   list.textContent = '';
-  for (const d of result.diagnostics) {
+  for (const d of diagnostics) {
     const li = document.createElement('li');
     li.className = d.severity;
     li.dataset.line = String(d.line);
@@ -223,22 +226,58 @@ function showDiagnostics(result) {
     li.title = li.textContent;
     list.appendChild(li);
   }
-  if (result.diagnostics.length === 0) {
+  if (diagnostics.length === 0) {
     const li = document.createElement('li');
     li.className = 'ok';
-    li.textContent = result.ok ? 'No errors.' : 'The assembly failed.';
+    li.textContent = ok ? 'No errors.' : 'The assembly failed.';
     list.appendChild(li);
   }
-  editor.setMarks(result.diagnostics);
-  editor.setLint(result.tooLong ? [] : lintMarks(result.diagnostics));
+  editor.setMarks(diagnostics);
+}
+
+// One analysis of the editor's text for the list, the gutter and the lint
+// marks: the language service's diagnostics when the page has it, else the
+// assembler's (`assembled`, or a fresh assembly). `assembled` also tells
+// an empty list of a failed Assemble from a clean one.
+function checkSource(assembled) {
+  if (assembled && assembled.tooLong) {
+    showDiagnostics(assembled.diagnostics, false);
+    editor.setLint([]);
+    return;
+  }
+  if (!lang) {
+    const result = assembled || assembleSource();
+    showDiagnostics(result.diagnostics, result.ok);
+    editor.setLint(result.tooLong ? [] : lintMarks(result.diagnostics));
+    return;
+  }
+  if (utf8Encoder.encode(editor.getText()).length > M._zw_source_capacity()) {
+    checkSource(assembleSource());
+    return;
+  }
+  const state = editor.view.state;
+  syncLanguage(state);
+  const listed = published.map((d) => ({
+    line: d.range.start.line + 1,
+    column: d.range.start.character + 1,
+    severity: SEVERITIES[d.severity] || 'error',
+    message: d.message,
+  }));
+  showDiagnostics(listed, assembled ? assembled.ok : true);
+  editor.setLint(lintMarks(listed));
 }
 
 // ---- the language service: lint marks, quick fixes, hover, completion --
 
+const SEVERITIES = { 1: 'error', 2: 'warning', 3: 'info', 4: 'hint' };
+let published = [];            // what the service published for langDoc
+
+// The service's copy of the text brought up to the editor's: one analysis
+// per new text, whichever of the checks, hover or completion asks first.
 function syncLanguage(state) {
-  if (!lang || langDoc === state.doc) return null;
+  if (!lang || langDoc === state.doc) return;
   langDoc = state.doc;
-  return lang.update(state.doc.toString());
+  published = lang.update(state.doc.toString());
 }
 
 function positionOf(doc, p) {
@@ -258,10 +297,8 @@ function lintMarks(assembled) {
       return { from, to: line.to, severity: d.severity, message: d.message };
     });
   }
-  langDoc = null;
-  const published = syncLanguage(state) || [];
+  syncLanguage(state);
   const fixes = published.length > 0 ? lang.quickFixes(doc.lines) : [];
-  const severities = { 1: 'error', 2: 'warning', 3: 'info', 4: 'hint' };
   return published.map((d) => {
     let from = positionOf(doc, d.range.start);
     let to = positionOf(doc, d.range.end);
@@ -273,7 +310,7 @@ function lintMarks(assembled) {
         view.dispatch({ changes: f.edits.map((e) => ({ from: positionOf(doc, e.range.start), to: positionOf(doc, e.range.end), insert: e.newText })) });
       },
     }));
-    return { from, to, severity: severities[d.severity] || 'error', message: d.message, actions };
+    return { from, to, severity: SEVERITIES[d.severity] || 'error', message: d.message, actions };
   });
 }
 
@@ -319,7 +356,7 @@ function scheduleCheck() {
   checkTimer = setTimeout(() => {
     if (!M) return;
     const t0 = performance.now();
-    showDiagnostics(assembleSource());
+    checkSource(null);
     checkCost = performance.now() - t0;
   }, delay);
 }
@@ -331,7 +368,7 @@ function doAssemble() {
   const t0 = performance.now();
   const result = assembleSource();
   checkCost = performance.now() - t0;
-  showDiagnostics(result);
+  checkSource(result);
   $('assembler-output').textContent = result.console;
   if (!result.ok) {
     clearMachine();
@@ -1340,6 +1377,8 @@ function start() {
         editor.focus();
       },
       traceText: () => trace.text(),
+      lintList: () => editor.lintList(),
+      core: M,
       editorView: editor.view,
     };
     document.body.dataset.ready = 'true';
