@@ -21,6 +21,11 @@ const SLICE_MS = 12;           // longest stretch the machine runs before the pa
 const TRACED_SLICE_MS = 8;     // the same with the trace on, whose frames cost more
 const CALL_MS = 3;             // what one call of zw_run aims to take at full speed
 const MAX_BATCH = 250000;
+// At full speed with the trace off the view changes faster than anyone
+// reads it; drawing it every frame would take a third of the machine's
+// time. It is drawn this often instead (a frame with nothing to draw costs
+// next to nothing), and at once when the run ends.
+const FAST_VIEW_MS = 100;
 const TRACE_SHOWN_RUNNING = 64 * 1024;    // bytes of the trace's end shown while the machine runs
 const TRACE_SHOWN = 2 * 1024 * 1024;      // and when it does not
 const CHECK_DELAY_MS = 250;    // assemble for diagnostics this long after the last key
@@ -43,6 +48,7 @@ let lineOfAddress = null;      // Int32Array(256): source line of the instructio
 let programName = 'program';
 let run = null;                // the run in progress: { kind, clock, first }
 let renderQueued = false;
+let renderedAt = 0;            // performance.now() of the last drawing of the view
 let checkTimer = 0;
 let storeTimer = 0;
 let savedText = '';            // the text as last saved, loaded or opened: closing with other text asks
@@ -492,7 +498,7 @@ function tick() {
     finishRun(end);
     return;
   }
-  requestRender();
+  if (rate !== Infinity || $('trace-on').checked || performance.now() - renderedAt >= FAST_VIEW_MS) requestRender();
 }
 
 function doRun() { startRun('run'); }
@@ -730,6 +736,12 @@ function setValue(el, value, text, changed) {
   el.classList.toggle('changed', changed);
 }
 
+// Text set only when it differs: setting the same text still replaces the
+// element's text node, and the browser lays the page out again.
+function setText(el, text) {
+  if (el.textContent !== text) el.textContent = text;
+}
+
 function requestRender() {
   if (renderQueued) return;
   renderQueued = true;
@@ -738,6 +750,7 @@ function requestRender() {
 
 function render() {
   if (!M) return;
+  renderedAt = performance.now();
   const now = readView(0);
   const steps = M._zw_steps();
   const before = steps > 0 ? readView(1) : now;
@@ -764,20 +777,20 @@ function render() {
     setValue(part.value, v, fmt(v), diff(VIEW.ports + p));
     part.ledList.forEach((led, i) => led.classList.toggle('on', ((v >> (7 - i)) & 1) === 1));
     showDigit(part.digit, v);
-    part.big.textContent = String(v);
+    setText(part.big, String(v));
   }
   setValue($('steps'), steps, steps.toLocaleString('en'), false);
-  $('current-instruction').textContent = describeCurrent(now);
+  setText($('current-instruction'), describeCurrent(now));
   markListing(now[VIEW.pc]);
   requestTraceRender();
   // The line map holds for the text that was assembled, not for later edits
   // (after an Assemble that failed no program is in the machine to map).
   const edited = loaded && lineOfAddress !== null && editor.editedSinceAssemble();
-  $('source-edited').hidden = !edited;
+  if ($('source-edited').hidden !== !edited) $('source-edited').hidden = !edited;
   const line = loaded && lineOfAddress && !edited ? lineOfAddress[now[VIEW.pc]] : 0;
   editor.setCurrentLine(line, line > 0 && !run && line !== shownLine);
   shownLine = run ? 0 : line;
-  document.body.dataset.editable = String(loaded && !run);
+  if (document.body.dataset.editable !== String(loaded && !run)) document.body.dataset.editable = String(loaded && !run);
   updateButtons();
 }
 let shownLine = 0;
@@ -890,9 +903,9 @@ function requestTraceRender() {
 
 function renderTrace() {
   const { total, shown } = trace.update(!loaded ? 0 : run ? TRACE_SHOWN_RUNNING : TRACE_SHOWN, run !== null);
-  $('trace-info').textContent = !loaded ? 'No program is loaded.' : shown < total
+  setText($('trace-info'), !loaded ? 'No program is loaded.' : shown < total
     ? `Trace: ${total.toLocaleString('en')} bytes; showing the last ${shown.toLocaleString('en')}.`
-    : `Trace: ${total.toLocaleString('en')} bytes.`;
+    : `Trace: ${total.toLocaleString('en')} bytes.`);
 }
 
 function updateButtons() {

@@ -54,7 +54,8 @@ export class TracePane {
     }
     this.base = base;
     const atEnd = this.el.scrollTop + this.el.clientHeight >= this.el.scrollHeight - ROW;
-    this.spacer.style.height = `${this.lineCount() * ROW}px`;
+    const height = `${this.lineCount() * ROW}px`;
+    if (this.spacer.style.height !== height) this.spacer.style.height = height;
     if (follow || atEnd) this.el.scrollTop = this.el.scrollHeight;
     this.drawn = '';
     this.draw();
