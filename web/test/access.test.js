@@ -197,17 +197,39 @@ test('the layout by width: three columns from 1280, two from 768, one with tabs 
   assert.equal(await page.isVisible('#load'), true);
   assert.equal(await page.isVisible('#theme'), true);
   assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390);
-  const small = await page.evaluate(() => {
+  // Every control a finger uses is a target of 44 by 44 px or more, in
+  // every tab: buttons, fields, tabs, the line numbers that set
+  // breakpoints, the memory cells, the diagnostics (a checkbox counts by
+  // its label, which toggles it too).
+  const smallTargets = () => page.evaluate(() => {
     const out = [];
-    for (const el of document.querySelectorAll('button, select, input, summary, [role="tab"]')) {
+    const selector = 'button, select, input, summary, a[href], [role="tab"], [tabindex]:not([tabindex="-1"]), #gutter .ln, #memory .cell, #diagnostics li[data-line]';
+    for (const el of document.querySelectorAll(selector)) {
       const r = el.getBoundingClientRect();
-      if (r.width === 0 || el.closest('.cm-panels')) continue;           // hidden; CodeMirror's search panel
+      if (r.width === 0 || el.closest('.cm-panels') || getComputedStyle(el).visibility === 'hidden') continue;  // hidden; CodeMirror's search panel
       const target = el.matches('input[type="checkbox"]') && el.labels && el.labels[0] ? el.labels[0].getBoundingClientRect() : r;
-      if (target.height < 44 || target.width < 44) out.push(`${el.id || el.textContent}: ${Math.round(target.width)}x${Math.round(target.height)}`);
+      if (target.height < 44 || target.width < 44) out.push(`${el.id || el.className || el.textContent}: ${Math.round(target.width)}x${Math.round(target.height)}`);
     }
     return out;
   });
-  assert.deepEqual(small, []);
+  assert.deepEqual(await smallTargets(), []);
+  await h.assemble(page, BROKEN);
+  await h.waitState(page, 'error');
+  await page.selectOption('#examples', 'running_light');
+  await h.waitState(page, 'idle');
+  await h.setSource(page, BROKEN);
+  await page.waitForSelector('#diagnostics li[data-line]', { state: 'attached' });
+  for (const view of ['source', 'machine', 'output']) {
+    await page.click(`#view-${view}`);
+    const found = await page.evaluate(() => ({
+      lines: [...document.querySelectorAll('#gutter .ln')].filter((e) => e.getBoundingClientRect().width > 0).length,
+      cells: [...document.querySelectorAll('#memory .cell')].filter((e) => e.getBoundingClientRect().width > 0).length,
+    }));
+    if (view === 'source') assert.ok(found.lines > 0, 'line numbers shown');
+    if (view === 'machine') assert.equal(found.cells, 256, 'memory cells shown');
+    assert.deepEqual(await smallTargets(), [], `${view} tab`);
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390, `${view}: no sideways scroll`);
+  }
   assert.deepEqual(page.errors, []);
 });
 
