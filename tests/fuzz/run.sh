@@ -112,6 +112,14 @@ for t in "${targets[@]}"; do
   fi
   dict=()
   [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
+  # The diagnostics walk every line and every character of a source several
+  # times over: with hit counts as features, each longer loop counts as new,
+  # so the corpus filled with long sources (1,900 inputs, 1.6 MB after two
+  # minutes) and libFuzzer's bookkeeping of their features took most of the
+  # time, at about 1,500 executions a second. Edges alone reach the same
+  # coverage in the same time (3,264 edges against 3,276) with a corpus of
+  # 300 short inputs, at about 6,300 executions a second.
+  [ "$t" = diagnostics ] && dict+=(-use_counters=0)
   limits=(-max_total_time="$seconds")
   [ "$runs" -gt 0 ] && limits+=(-runs=$(((runs + workers - 1) / workers)))
   limit="${seconds}s"
