@@ -72,6 +72,13 @@ TEST(ExerciseOpen, ABundleACasesFileAndALinkOpenTheSameVisibleCases) {
     }
 }
 
+// `count` cases named a, b, c, ..., each with the keys of `keys`.
+std::string namedCases(int count, const std::string& keys) {
+    std::string cases;
+    for (int i = 0; i < count; ++i) cases += std::string("[[case]]\nname = \"") + char('a' + i) + "\"\n" + keys;
+    return cases;
+}
+
 TEST(ExerciseOpen, RefusesWhatIsNoExerciseWithAMessage) {
     const struct {
         std::string text;
@@ -91,9 +98,9 @@ TEST(ExerciseOpen, RefusesWhatIsNoExerciseWithAMessage) {
         {"[[case]]\nname = \"\xFF\"\n", "the exercise is not UTF-8 text"},
         {"", "cases.toml"},
         // A check that could keep the page busy for minutes.
-        {"[exercise]\nmax_steps = 30000000\n[[case]]\nname = \"a\"\n[[case]]\nname = \"b\"\n",
-         "the exercise's cases may run more than 50000000 steps in all"},
-        {"[[case]]\nname = \"a\"\nmax_steps = 9223372036854775807\n[[case]]\nname = \"b\"\nmax_steps = 2\n",
+        {"[exercise]\nmax_steps = 10000000\n" + namedCases(6, ""), "the exercise's cases may run more than 50000000 steps in all"},
+        // Five cases at the largest limit a case may have, and one step more.
+        {namedCases(5, "max_steps = 10000000\n") + "[[case]]\nname = \"last\"\nmax_steps = 1\n",
          "the exercise's cases may run more than 50000000 steps in all"},
     };
     for (const auto& c : cases) {
