@@ -110,8 +110,16 @@ for t in "${targets[@]}"; do
       rm -rf "$work.merged"
     fi
   fi
-  dict=()
-  [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
+  extra=()
+  [ -f "tests/fuzz/$t.dict" ] && extra=(-dict="tests/fuzz/$t.dict")
+  # The diagnostics walk every line and every character of a source several
+  # times over: with hit counts as features, each longer loop counts as new,
+  # so the corpus filled with long sources (1,900 inputs, 1.6 MB after two
+  # minutes) and libFuzzer's bookkeeping of their features took most of the
+  # time, at about 1,500 executions a second. Edges alone reach the same
+  # coverage in the same time (3,264 edges against 3,276) with a corpus of
+  # 300 short inputs, at about 6,300 executions a second.
+  [ "$t" = diagnostics ] && extra+=(-use_counters=0)
   limits=(-max_total_time="$seconds")
   [ "$runs" -gt 0 ] && limits+=(-runs=$(((runs + workers - 1) / workers)))
   limit="${seconds}s"
@@ -120,7 +128,7 @@ for t in "${targets[@]}"; do
   echo "== fuzz_$t: $workers worker(s), $limit"
   pids=()
   for w in $(seq 1 "$workers"); do
-    "$bin" "${dict[@]}" "${limits[@]}" -max_len="${max_len[$t]}" -timeout=10 \
+    "$bin" "${extra[@]}" "${limits[@]}" -max_len="${max_len[$t]}" -timeout=10 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" \
       "$work" "build/fuzz/seeds/${seeds[$t]}" > "$logs/worker-$w.log" 2>&1 &
     pids+=($!)
