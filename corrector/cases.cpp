@@ -506,11 +506,11 @@ Generator readGenerator(const toml::node& node, const Exercise& exercise) {
             const std::string k(key.str());
             if (!k.empty() && (k[0] == 'R' || k[0] == 'r')) block.atRegister = registerName(key, k);
             else block.address = numberKey(key, 255, "address or register");
-            const toml::table& spec = asTable(value, where);
-            onlyKeys(spec, {"count", "values", "length_in"}, where);
-            if (const toml::node* n = spec.get("count")) block.count = rangeValue(*n, where + ".count", 0, 256);
-            if (const toml::node* n = spec.get("values")) block.values = rangeValue(*n, where + ".values", 0, 255);
-            if (const toml::node* n = spec.get("length_in")) {
+            const toml::table& blockKeys = asTable(value, where);
+            onlyKeys(blockKeys, {"count", "values", "length_in"}, where);
+            if (const toml::node* n = blockKeys.get("count")) block.count = rangeValue(*n, where + ".count", 0, 256);
+            if (const toml::node* n = blockKeys.get("values")) block.values = rangeValue(*n, where + ".values", 0, 255);
+            if (const toml::node* n = blockKeys.get("length_in")) {
                 const std::string reg = upper(textValue(*n, where + ".length_in"));
                 if (reg.size() != 2 || reg[0] != 'R' || reg[1] < '0' || reg[1] > '3')
                     fail(n->source(), where + ".length_in must name R0 to R3");
@@ -525,8 +525,8 @@ Generator readGenerator(const toml::node& node, const Exercise& exercise) {
             const int port = portKey(key, seen);
             const std::string where = "inputs." + std::string(key.str());
             GeneratedInputs in;
-            const toml::table& spec = asTable(value, where);
-            onlyKeys(spec, {"count", "values"}, where);
+            const toml::table& blockKeys = asTable(value, where);
+            onlyKeys(blockKeys, {"count", "values"}, where);
             // As many values as a case's report can repeat in a command.
             if (const toml::node* n = spec.get("count")) in.count = rangeValue(*n, where + ".count", 0, 256);
             if (const toml::node* n = spec.get("values")) in.values = rangeValue(*n, where + ".values", 0, 255);
