@@ -525,11 +525,11 @@ Generator readGenerator(const toml::node& node, const Exercise& exercise) {
             const int port = portKey(key, seen);
             const std::string where = "inputs." + std::string(key.str());
             GeneratedInputs in;
-            const toml::table& blockKeys = asTable(value, where);
-            onlyKeys(blockKeys, {"count", "values"}, where);
+            const toml::table& inputKeys = asTable(value, where);
+            onlyKeys(inputKeys, {"count", "values"}, where);
             // As many values as a case's report can repeat in a command.
-            if (const toml::node* n = spec.get("count")) in.count = rangeValue(*n, where + ".count", 0, 256);
-            if (const toml::node* n = spec.get("values")) in.values = rangeValue(*n, where + ".values", 0, 255);
+            if (const toml::node* n = inputKeys.get("count")) in.count = rangeValue(*n, where + ".count", 0, 256);
+            if (const toml::node* n = inputKeys.get("values")) in.values = rangeValue(*n, where + ".values", 0, 255);
             g.inputs[port] = in;
         }
     }
