@@ -4,7 +4,9 @@
 // pipe or the --commands file, echoing each after the prompt so that a
 // script's transcript reads as a terminal would show it.
 #include <editline/readline.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,11 +63,28 @@ int fail(const std::string& message) {
 }
 
 // At most `limit` bytes of the file; `more` tells whether it holds more.
-// False with errno set when it cannot be read.
-bool readFile(const char* name, std::size_t limit, std::string& bytes, bool& more) {
+// False with `error` set when it cannot be read. Only a regular file is
+// read, and opening it never blocks: a FIFO or a device named as the
+// program gets a message instead of a wait for a writer.
+bool readFile(const char* name, std::size_t limit, std::string& bytes, bool& more, std::string& error) {
     more = false;
-    std::FILE* f = std::fopen(name, "rb");
-    if (f == nullptr) return false;
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (f == nullptr) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
     char buf[65536];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
@@ -77,9 +96,8 @@ bool readFile(const char* name, std::size_t limit, std::string& bytes, bool& mor
         bytes.append(buf, n);
     }
     const bool ok = std::ferror(f) == 0;
-    const int err = errno;
+    if (!ok) error = std::strerror(errno);
     std::fclose(f);
-    errno = err;
     return ok;
 }
 
@@ -204,9 +222,10 @@ int main(int argc, char** argv) {
     const bool source = zorvi::debugger::looksLikeSource(programName);
     std::string bytes;
     bool more = false;
+    std::string readError;
     // An image is 256 bytes; what follows them is never loaded.
-    if (!readFile(programName, source ? kMaxSourceBytes : 256, bytes, more))
-        return fail(std::string("cannot read ") + programName + ": " + std::strerror(errno) + ".");
+    if (!readFile(programName, source ? kMaxSourceBytes : 256, bytes, more, readError))
+        return fail(std::string("cannot read ") + programName + ": " + readError + ".");
     if (source && more) return fail(std::string("cannot read ") + programName + ": larger than 16 MiB.");
     zorvi::debugger::Program program;
     if (source) {

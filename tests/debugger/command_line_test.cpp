@@ -3,6 +3,8 @@
 // written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -24,11 +26,13 @@ struct Case {
     int status;
 };
 
-// In a folder that holds p.bin (STOP at 0) and nothing else.
+// In a folder that holds p.bin (STOP at 0), a FIFO late.asm and nothing else.
 const std::vector<Case> kRefused = {
     {"no_program", {}, nullptr, 255},
     {"missing_file", {"nosuch.bin"}, "zorviDepurador: cannot read nosuch.bin: No such file or directory.\n", 255},
     {"directory", {"."}, "zorviDepurador: cannot read .: Is a directory.\n", 255},
+    // Opened as a file, a FIFO with no writer would hold the debugger for good.
+    {"fifo", {"late.asm"}, "zorviDepurador: cannot read late.asm: not a regular file.\n", 255},
     {"max_steps_without_value", {"p.bin", "--max-steps"},
      "zorviDepurador: --max-steps needs a value. See zorviDepurador --help.\n", 255},
     {"max_steps_not_a_number", {"--max-steps", "-3", "p.bin"},
@@ -49,6 +53,7 @@ TEST_P(Refused, SaysWhyOnStandardErrorAndStartsNoSession) {
     const Case& c = GetParam();
     TempDir dir;
     writeFile(dir.file("p.bin"), "\xaa");
+    ASSERT_EQ(::mkfifo(dir.file("late.asm").c_str(), 0600), 0);
     RunOptions options;
     options.input = "step\n";
     const RunResult r = runIn(dir, ZORVI_DEBUGGER_BIN, c.args, options);
