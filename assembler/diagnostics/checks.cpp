@@ -6,6 +6,7 @@
 #include "checks.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -170,6 +171,9 @@ enum : int {
     kVariableValue,
     kNothing,
 };
+// Kinds there are at most: the warnings' and 100 and each verdict.
+constexpr std::size_t kKinds = 128;
+static_assert(100 + static_cast<std::size_t>(Verdict::kUndefinedLabel) < kKinds, "a kind for every verdict");
 
 class Checker {
 public:
@@ -187,21 +191,24 @@ public:
         instructionWarnings();
         programWarnings();
         safetyNet();
-        std::stable_sort(out_.begin(), out_.end(), [](const Item& a, const Item& b) {
-            return a.d.line != b.d.line ? a.d.line < b.d.line : a.d.column < b.d.column;
+        // By place, and in the order found where two share one.
+        std::sort(out_.begin(), out_.end(), [](const Item& a, const Item& b) {
+            if (a.d.line != b.d.line) return a.d.line < b.d.line;
+            return a.d.column != b.d.column ? a.d.column < b.d.column : a.order < b.order;
         });
         // One of each kind per line: a long line read in many pieces would
         // otherwise get the same complaint once for each of them.
         std::vector<Diagnostic> out;
         out.reserve(out_.size());
-        std::set<int> seen;
+        std::bitset<kKinds> seen;
         int line = 0;
         for (Item& item : out_) {
             if (item.d.line != line) {
                 line = item.d.line;
-                seen.clear();
+                seen.reset();
             }
-            if (!seen.insert(item.kind).second) continue;
+            if (seen.test(static_cast<std::size_t>(item.kind))) continue;
+            seen.set(static_cast<std::size_t>(item.kind));
             if (item.d.range.endColumn == 0) lineRange(item.d);
             out.push_back(std::move(item.d));
         }
@@ -219,7 +226,7 @@ private:
         Diagnostic d = atColumn(severity, piece.line, m_.normColumn(piece, pos), std::move(message));
         d.range = normRange(piece, pos, wordEnd(piece.norm, pos));
         for (const NormFix& f : fixes) d.fixes.push_back({normRange(piece, f.from, f.to), f.text});
-        out_.push_back({std::move(d), kind});
+        push(std::move(d), kind);
     }
 
     // The word that begins at `pos` of a normalised text: up to a blank or
@@ -295,7 +302,8 @@ private:
     // nearestTemplates, once for each shape of a run: a source often makes
     // the same mistake on many lines. A value's text does not change the
     // answer (only its kind does), a register's does.
-    std::vector<const TemplateShape*> nearTemplates(const Shape& s) const {
+    // The answer stays valid until the next call.
+    const std::vector<const TemplateShape*>& nearTemplates(const Shape& s) const {
         std::string key = s.mnemonic;
         for (const Operand& op : s.operands) {
             key += '\0';
@@ -308,8 +316,9 @@ private:
         const auto found = nearCache_.find(key);
         if (found != nearCache_.end()) return found->second;
         std::vector<const TemplateShape*> near = nearestTemplates(s);
-        if (nearCache_.size() < kNearCacheSize) nearCache_.emplace(std::move(key), near);
-        return near;
+        if (nearCache_.size() < kNearCacheSize) return nearCache_.emplace(std::move(key), std::move(near)).first->second;
+        uncached_ = std::move(near);
+        return uncached_;
     }
 
     const Entry* lookup(const std::string& name) const {
@@ -356,10 +365,10 @@ private:
             const std::string name = p.norm.substr(start, end == std::string::npos ? end : end - start);
             (indented ? indentedDefinitions_ : plainDefinitions_).emplace(name, static_cast<int>(i));
         }
+        firstRead_.assign(m_.pieces.size(), -1);
         for (std::size_t r = 0; r < m_.reads.size(); ++r) {
-            const int piece = m_.reads[r].piece;
-            if (firstRead_.size() <= static_cast<std::size_t>(piece)) firstRead_.resize(static_cast<std::size_t>(piece) + 1, -1);
-            if (firstRead_[static_cast<std::size_t>(piece)] < 0) firstRead_[static_cast<std::size_t>(piece)] = static_cast<int>(r);
+            const std::size_t piece = static_cast<std::size_t>(m_.reads[r].piece);
+            if (piece < firstRead_.size() && firstRead_[piece] < 0) firstRead_[piece] = static_cast<int>(r);
         }
     }
 
@@ -563,14 +572,14 @@ private:
                 for (const std::string& n : near)
                     if (isNameFix(n)) fixes.push_back({s.mnemonicPos, s.mnemonicPos + s.mnemonic.size(), n});
             } else {
-                const auto near = nearTemplates(s);
+                const auto& near = nearTemplates(s);
                 message += didYouMean(near);
                 fixes = templateFixes(near, s);
             }
             return Finding{1, message, fixes};
         }
 
-        const std::vector<const TemplateShape*> forms = templatesOf(s.mnemonic);
+        const std::vector<const TemplateShape*>& forms = templatesOf(s.mnemonic);
         if (auto f = countProblem(s, forms)) return f;
         const std::size_t k = s.operands.size();
         for (std::size_t i = 0; i < k; ++i) {
@@ -681,7 +690,7 @@ private:
             if (!fitsCount) continue;
             const Operand& op = s.operands[i];
             const std::size_t space = op.text.find(' ');
-            const auto near = nearTemplates(split);
+            const auto& near = nearTemplates(split);
             return Finding{op.pos + space,
                            "missing comma between " + quote(op.text.substr(0, space)) + " and " +
                                quote(op.text.substr(space + 1)) + didYouMean(near),
@@ -704,7 +713,7 @@ private:
                            "a comma ends the operands: " + quote(mn) + " takes " + countWord(high) +
                                (high == 1 ? " operand" : " operands") + "; remove the last comma",
                            {{extra.pos - 1, extra.pos, ""}}};
-        const auto near = nearTemplates(s);
+        const auto& near = nearTemplates(s);
         return Finding{extra.pos,
                        "extra operand " + quote(extra.text) + ": " + quote(mn) + " takes " + countWord(high) +
                            (high == 1 ? " operand" : " operands") + didYouMean(near),
@@ -775,7 +784,7 @@ private:
 
     Finding formProblem(const Shape& s, const std::vector<const TemplateShape*>& forms) const {
         const std::size_t k = s.operands.size();
-        const std::vector<const TemplateShape*> best = nearTemplates(s);
+        const std::vector<const TemplateShape*>& best = nearTemplates(s);
         if (!best.empty() && best[0]->operands.size() == k) {
             std::vector<std::size_t> off;
             for (std::size_t i = 0; i < k; ++i)
@@ -943,7 +952,7 @@ private:
             if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
             if (!text.empty() && text.back() == '\r' && text.size() <= kReadSize)
                 message += " (the carriage return at the end counts as a character)";
-            out_.push_back({atColumn(Severity::kWarning, line, p.startColumn, message), kLongLine});
+            push(atColumn(Severity::kWarning, line, p.startColumn, message), kLongLine);
         }
     }
 
@@ -956,12 +965,12 @@ private:
                 const bool label = a.name[0] == '#';
                 const std::string detail =
                     label ? "address " + std::to_string(a.value) : "value " + std::to_string(a.value);
-                out_.push_back({atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(b.read)), 1,
-                                std::string(label ? "label " : "variable ") + quote(a.name) +
-                                    " is defined twice: the first definition, on line " +
-                                    std::to_string(lineOf(static_cast<std::size_t>(a.read))) + " (" + detail +
-                                    "), is the one used"),
-                                kDefinedTwice});
+                push(atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(b.read)), 1,
+                              std::string(label ? "label " : "variable ") + quote(a.name) +
+                                  " is defined twice: the first definition, on line " +
+                                  std::to_string(lineOf(static_cast<std::size_t>(a.read))) + " (" + detail +
+                                  "), is the one used"),
+                     kDefinedTwice);
                 break;
             }
         }
@@ -1006,9 +1015,9 @@ private:
             const Entry& e = table_[i];
             if (e.name[0] != '#' || lookup(e.name) != &e) continue;
             if (std::find(used.begin(), used.end(), e.name) != used.end()) continue;
-            out_.push_back({atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(e.read)), 1,
-                                     "label " + quote(e.name) + " is never used"),
-                            kUnusedLabel});
+            push(atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(e.read)), 1,
+                          "label " + quote(e.name) + " is never used"),
+                 kUnusedLabel);
         }
     }
 
@@ -1148,7 +1157,7 @@ private:
             Diagnostic d = atColumn(Severity::kWarning, 1, 1,
                                     m_.source.empty() ? "the source is empty: there is nothing to assemble"
                                                       : "the source holds no instruction: there is nothing to assemble");
-            out_.push_back({std::move(d), kNothing});
+            push(std::move(d), kNothing);
         }
         if (anyInstruction && !stop && errorPieces_.empty() && !endsInLoop(last)) {
             const std::size_t at = endRead_ >= 0 ? static_cast<std::size_t>(endRead_) : last;
@@ -1187,14 +1196,18 @@ private:
     std::map<std::string, int> plainDefinitions_;
     std::map<std::string, int> indentedDefinitions_;
     std::vector<int> firstRead_;  // the first read of each piece
-    // A diagnostic with what it is about, so that a line gets each kind once.
+    // A diagnostic with what it is about, so that a line gets each kind
+    // once, and its place in the order found.
     struct Item {
         Diagnostic d;
         int kind = 0;
+        std::size_t order = 0;
     };
+    void push(Diagnostic d, int kind) { out_.push_back({std::move(d), kind, out_.size()}); }
     std::vector<Item> out_;
     static constexpr std::size_t kNearCacheSize = 4096;
     mutable std::unordered_map<std::string, std::vector<const TemplateShape*>> nearCache_;
+    mutable std::vector<const TemplateShape*> uncached_;  // the last answer once the cache is full
     int endRead_ = -1;
     int moreOverflow_ = 0;
     int tableOverflows_ = 0;

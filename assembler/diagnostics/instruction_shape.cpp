@@ -233,9 +233,10 @@ const std::map<std::string, std::vector<const TemplateShape*>, std::less<>>& byM
 
 bool isMnemonic(std::string_view word) { return byMnemonic().find(word) != byMnemonic().end(); }
 
-std::vector<const TemplateShape*> templatesOf(std::string_view mnemonic) {
+const std::vector<const TemplateShape*>& templatesOf(std::string_view mnemonic) {
+    static const std::vector<const TemplateShape*> none;
     const auto found = byMnemonic().find(mnemonic);
-    return found == byMnemonic().end() ? std::vector<const TemplateShape*>{} : found->second;
+    return found == byMnemonic().end() ? none : found->second;
 }
 
 bool fits(const Operand& w, const std::string& pattern, bool last) {
@@ -279,11 +280,12 @@ std::vector<const TemplateShape*> nearestTemplates(const Shape& shape) {
     const bool known = isMnemonic(shape.mnemonic);
     const char* alias = known ? nullptr : aliasOf(shape.mnemonic);
     const int allowed = shape.mnemonic.size() <= 3 ? 1 : 2;
-    struct Scored {
-        const TemplateShape* t;
-        double score;
-    };
-    std::vector<Scored> scored;
+    // Each template's score by its place in the table, the order in which
+    // the suggestions are listed; none for a mnemonic spelt too far off.
+    const std::vector<TemplateShape>& all = templateShapes();
+    constexpr double kNone = -1;
+    std::array<double, kInstructionCount + 1> score;
+    score.fill(kNone);
     for (const auto& [mnemonic, forms] : byMnemonic()) {
         double spelling = 0;
         if (!known) {
@@ -298,18 +300,18 @@ std::vector<const TemplateShape*> nearestTemplates(const Shape& shape) {
         } else if (mnemonic != shape.mnemonic) {
             continue;
         }
-        for (const TemplateShape* t : forms) scored.push_back({t, 2 * spelling + operandDistance(shape.operands, *t)});
+        for (const TemplateShape* t : forms) {
+            const std::size_t at = static_cast<std::size_t>(t - all.data());
+            if (at < score.size()) score[at] = 2 * spelling + operandDistance(shape.operands, *t);
+        }
     }
-    // In the order of the table, in which the suggestions are listed.
-    std::stable_sort(scored.begin(), scored.end(), [](const Scored& x, const Scored& y) {
-        return x.t < y.t;
-    });
     std::vector<const TemplateShape*> best;
-    if (scored.empty()) return best;
-    double low = scored.front().score;
-    for (const Scored& s : scored) low = std::min(low, s.score);
-    for (const Scored& s : scored)
-        if (s.score <= low + 0.25 && best.size() < 3) best.push_back(s.t);
+    double low = kNone;
+    for (const double s : score)
+        if (s != kNone && (low == kNone || s < low)) low = s;
+    if (low == kNone) return best;
+    for (std::size_t i = 0; i < score.size() && best.size() < 3; ++i)
+        if (score[i] != kNone && score[i] <= low + 0.25) best.push_back(&all[i]);
     return best;
 }
 
@@ -333,7 +335,7 @@ std::vector<std::string> nearestMnemonics(std::string_view mnemonic) {
         if (f.second == low && names.size() < 3) names.push_back(f.first->mnemonic);
     std::vector<std::string> forms;
     for (const std::string& name : names) {
-        const std::vector<const TemplateShape*> ts = templatesOf(name);
+        const std::vector<const TemplateShape*>& ts = templatesOf(name);
         forms.push_back(ts.size() == 1 ? std::string(ts[0]->text) : name);
     }
     return forms;

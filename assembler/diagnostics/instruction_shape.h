@@ -67,7 +67,8 @@ struct TemplateShape {
 
 const std::vector<TemplateShape>& templateShapes();  // every instruction and END
 bool isMnemonic(std::string_view word);
-std::vector<const TemplateShape*> templatesOf(std::string_view mnemonic);
+// The templates of one mnemonic, in table order (none for an unknown word).
+const std::vector<const TemplateShape*>& templatesOf(std::string_view mnemonic);
 
 // How far the operands written are from a template's operands; 0 is a fit.
 double operandDistance(const std::vector<Operand>& written, const TemplateShape& t);

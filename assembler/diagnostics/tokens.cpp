@@ -118,6 +118,8 @@ private:
 
 std::vector<SourceToken> tokensOf(const std::vector<Piece>& pieces) {
     std::vector<SourceToken> tokens;
+    // About two tokens a piece: a mnemonic and its operand, or a comment.
+    tokens.reserve(2 * pieces.size());
     for (const Piece& piece : pieces) Tokeniser(piece, tokens).run();
     return tokens;
 }
