@@ -64,6 +64,17 @@ Diagnostic atColumn(Severity severity, int line, int column, std::string message
 
 bool isNameFix(const std::string& text) { return text.find(' ') == std::string::npos; }
 
+// The parts joined into one string, allocated once: a message is made of
+// many, and appending them one by one would grow it several times over.
+std::string cat(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view part : parts) text.append(part);
+    return text;
+}
+
 // Fixes that put each of `names` in place of norm[from, to).
 std::vector<NormFix> nameFixes(const std::vector<std::string>& names, std::size_t from, std::size_t to) {
     std::vector<NormFix> fixes;
@@ -75,7 +86,7 @@ std::vector<NormFix> nameFixes(const std::vector<std::string>& names, std::size_
 // the same place when it is a value, else the only value written. Nothing
 // when no value was written (the user must choose one).
 std::optional<std::string> filledTemplate(const TemplateShape& t, const Shape& s) {
-    auto valueOf = [](const Operand& op) -> std::optional<std::string> {
+    auto valueOf = [](const Operand& op) -> std::optional<std::string_view> {
         switch (op.token) {
             case Token::kNumber:
             case Token::kVariable:
@@ -91,15 +102,23 @@ std::optional<std::string> filledTemplate(const TemplateShape& t, const Shape& s
     };
     std::string text = t.mnemonic;
     for (std::size_t j = 0; j < t.operands.size(); ++j) {
-        std::string o = t.operands[j];
+        const std::string& o = t.operands[j];
+        text += j == 0 ? ' ' : ',';
         if (o == "N" || o == "(N)") {
-            std::optional<std::string> v;
+            std::optional<std::string_view> v;
             if (j < s.operands.size()) v = valueOf(s.operands[j]);
             for (std::size_t i = 0; !v && i < s.operands.size(); ++i) v = valueOf(s.operands[i]);
             if (!v) return std::nullopt;
-            o = o == "N" ? *v : "(" + *v + ")";
+            if (o == "N") {
+                text += *v;
+            } else {
+                text += '(';
+                text += *v;
+                text += ')';
+            }
+        } else {
+            text += o;
         }
-        text += (j == 0 ? " " : ",") + o;
     }
     return text;
 }
@@ -124,8 +143,8 @@ const char* countWord(std::size_t n) {
 
 std::string quote(std::string_view text) {
     constexpr std::size_t kLongest = 40;
-    if (text.size() <= kLongest) return "`" + std::string(text) + "`";
-    return "`" + std::string(text.substr(0, kLongest)) + "...`";
+    if (text.size() <= kLongest) return cat({"`", text, "`"});
+    return cat({"`", text.substr(0, kLongest), "...`"});
 }
 
 std::string templateList(const std::vector<const TemplateShape*>& ts, const char* word = "or") {
@@ -136,12 +155,12 @@ std::string templateList(const std::vector<const TemplateShape*>& ts, const char
 
 std::string asIn(const std::vector<const TemplateShape*>& ts) {
     if (ts.empty()) return "";
-    return ", as in " + templateList(ts);
+    return cat({", as in ", templateList(ts)});
 }
 
 std::string didYouMean(const std::vector<const TemplateShape*>& ts) {
     if (ts.empty()) return "";
-    return "; did you mean " + templateList(ts) + "?";
+    return cat({"; did you mean ", templateList(ts), "?"});
 }
 
 // The name a reference is written with: from its "$" or "#" up to a blank,
@@ -220,12 +239,13 @@ private:
     int lineOf(std::size_t r) const { return pieceOf(r).line; }
 
     void add(int kind, Severity severity, const Piece& piece, std::size_t pos, std::string message,
-             const std::vector<NormFix>& fixes = {}) {
+             std::vector<NormFix> fixes = {}) {
         const int index = static_cast<int>(&piece - m_.pieces.data());
         if (severity == Severity::kError) errorPieces_.push_back(index);
         Diagnostic d = atColumn(severity, piece.line, m_.normColumn(piece, pos), std::move(message));
         d.range = normRange(piece, pos, wordEnd(piece.norm, pos));
-        for (const NormFix& f : fixes) d.fixes.push_back({normRange(piece, f.from, f.to), f.text});
+        d.fixes.reserve(fixes.size());
+        for (NormFix& f : fixes) d.fixes.push_back({normRange(piece, f.from, f.to), std::move(f.text)});
         push(std::move(d), kind);
     }
 
@@ -304,7 +324,7 @@ private:
     // answer (only its kind does), a register's does.
     // The answer stays valid until the next call.
     const std::vector<const TemplateShape*>& nearTemplates(const Shape& s) const {
-        std::string key = s.mnemonic;
+        std::string key(s.mnemonic);
         for (const Operand& op : s.operands) {
             key += '\0';
             if (isValueLike(op.token) || op.token == Token::kLabel || op.token == Token::kMemLabel ||
@@ -374,26 +394,25 @@ private:
 
     int lineOfPiece(int piece) const { return m_.pieces[static_cast<std::size_t>(piece)].line; }
 
-    std::vector<std::string> nearestNames(const std::string& name, char prefix, int beforePiece) const {
-        std::vector<std::string> names;
-        if (prefix == '$') {
-            for (const PreVariable& v : m_.preVariables)
-                if (v.piece < beforePiece) names.push_back(v.name);
-        } else {
-            for (const Entry& e : table_)
-                if (!e.name.empty() && e.name[0] == '#') names.push_back(e.name);
-        }
+    std::vector<std::string> nearestNames(std::string_view name, char prefix, int beforePiece) const {
         std::vector<std::string> best;
         int low = 3;
-        for (const std::string& n : names) {
-            if (!lengthsWithin(name, n, low)) continue;
+        auto consider = [&](const std::string& n) {
+            if (!lengthsWithin(name, n, low)) return;
             const int d = editDistance(name, n);
-            if (d == 0 || d >= static_cast<int>(name.size()) - 1) continue;
+            if (d == 0 || d >= static_cast<int>(name.size()) - 1) return;
             if (d < low) {
                 low = d;
                 best.clear();
             }
             if (d == low && best.size() < 3 && std::find(best.begin(), best.end(), n) == best.end()) best.push_back(n);
+        };
+        if (prefix == '$') {
+            for (const PreVariable& v : m_.preVariables)
+                if (v.piece < beforePiece) consider(v.name);
+        } else {
+            for (const Entry& e : table_)
+                if (!e.name.empty() && e.name[0] == '#') consider(e.name);
         }
         return best;
     }
@@ -405,64 +424,61 @@ private:
         if (p.rewrite == Rewrite::kVariable && p.rewritePos >= op.pos && p.rewritePos < op.pos + op.text.size()) {
             const PreVariable& v = m_.preVariables[static_cast<std::size_t>(p.variable)];
             if (name == v.name) return std::nullopt;
-            const std::string where = " (line " + std::to_string(lineOfPiece(v.piece)) + ")";
+            const std::string line = std::to_string(lineOfPiece(v.piece));
             if (name.compare(0, v.name.size(), v.name) == 0)
-                return Finding{at, quote(name) + " is read as " + quote(v.name) + where + " followed by " +
-                                       quote(name.substr(v.name.size())) + ": " + quote(v.name) +
-                                       " is defined first and uses are found by plain text search; give the two "
-                                       "names different beginnings"};
-            return Finding{at, quote(name) + " is read as a use of " + quote(v.name) + where +
-                                   ", whose name it holds: uses are found by plain text search; rename one of them"};
+                return Finding{at, cat({quote(name), " is read as ", quote(v.name), " (line ", line, ") followed by ",
+                                        quote(std::string_view(name).substr(v.name.size())), ": ", quote(v.name),
+                                        " is defined first and uses are found by plain text search; give the two "
+                                        "names different beginnings"})};
+            return Finding{at, cat({quote(name), " is read as a use of ", quote(v.name), " (line ", line,
+                                    "), whose name it holds: uses are found by plain text search; rename one of them"})};
         }
         for (const PreVariable& v : m_.preVariables) {
             if (v.name != name) continue;
             if (v.piece < pieceIndex(r)) return std::nullopt;  // defined, but another operand was rewritten
-            return Finding{at, "variable " + quote(name) + " is used before its definition on line " +
-                                   std::to_string(lineOfPiece(v.piece)) +
-                                   ": a variable holds from the line after its definition; move the definition up"};
+            return Finding{at, cat({"variable ", quote(name), " is used before its definition on line ",
+                                    std::to_string(lineOfPiece(v.piece)),
+                                    ": a variable holds from the line after its definition; move the definition up"})};
         }
         const Definition plain = findDefinition(name, false);
         if (plain.piece >= 0) {
             const Piece& d = m_.pieces[static_cast<std::size_t>(plain.piece)];
             std::size_t n = 0;
             while (n < d.norm.size() && static_cast<unsigned char>(d.norm[n]) > ' ') ++n;
-            const std::string why = n > static_cast<std::size_t>(kMaxNameLength)
-                                        ? "its name is longer than 11 characters"
-                                        : "the table of 50 names is full";
-            return Finding{at, "undefined variable " + quote(name) + ": its definition on line " +
-                                   std::to_string(d.line) + " is not accepted (" + why + ")"};
+            const char* why = n > static_cast<std::size_t>(kMaxNameLength) ? "its name is longer than 11 characters"
+                                                                            : "the table of 50 names is full";
+            return Finding{at, cat({"undefined variable ", quote(name), ": its definition on line ",
+                                    std::to_string(d.line), " is not accepted (", why, ")"})};
         }
         const Definition indented = findDefinition(name, true);
         if (indented.piece >= 0)
-            return Finding{at, "undefined variable " + quote(name) + ": its definition on line " +
-                                   std::to_string(lineOfPiece(indented.piece)) +
-                                   " is indented, so it defines nothing; write it in the first column"};
-        const std::string asLabel = "#" + name.substr(1);
+            return Finding{at, cat({"undefined variable ", quote(name), ": its definition on line ",
+                                    std::to_string(lineOfPiece(indented.piece)),
+                                    " is indented, so it defines nothing; write it in the first column"})};
+        const std::string asLabel = cat({"#", std::string_view(name).substr(1)});
         if (lookup(asLabel) != nullptr)
-            return Finding{at, quote(name) + " is no variable: " + quote(asLabel) +
-                                   " is a label, and a label is written with `#`"};
+            return Finding{at, cat({quote(name), " is no variable: ", quote(asLabel),
+                                    " is a label, and a label is written with `#`"})};
         const std::vector<std::string> near = nearestNames(name, '$', pieceIndex(r));
-        std::string message = "undefined variable " + quote(name);
         if (!near.empty())
-            message += "; did you mean " + listOf(near) + "?";
-        else
-            message += ": define it on a line above this one, as in `" + name + " 0`";
-        return Finding{at, message, nameFixes(near, at, at + name.size())};
+            return Finding{at, cat({"undefined variable ", quote(name), "; did you mean ", listOf(near), "?"}),
+                           nameFixes(near, at, at + name.size())};
+        return Finding{at, cat({"undefined variable ", quote(name), ": define it on a line above this one, as in `",
+                                name, " 0`"})};
     }
 
     Finding labelPlacement(std::size_t r, const Operand& op) const {
         const std::string name = referenceName(op.text);
         const std::size_t at = op.text[0] == '(' ? op.pos + 1 : op.pos;
-        std::string message = "a label cannot stand here: a label reference is taken only as the last operand, "
-                              "as in `JMP " + name + "`; here write a number or a variable";
-        const std::string asVariable = "$" + name.substr(1);
+        const std::string asVariable = cat({"$", std::string_view(name).substr(1)});
         for (const PreVariable& v : m_.preVariables)
-            if (v.name == asVariable && v.piece < pieceIndex(r)) {
-                message = quote(name) + " is a label reference, which cannot stand here; " + quote(asVariable) +
-                          " is a variable: did you mean " + quote(asVariable) + "?";
-                return {at, message, nameFixes({asVariable}, at, at + name.size())};
-            }
-        return {at, message};
+            if (v.name == asVariable && v.piece < pieceIndex(r))
+                return {at,
+                        cat({quote(name), " is a label reference, which cannot stand here; ", quote(asVariable),
+                             " is a variable: did you mean ", quote(asVariable), "?"}),
+                        nameFixes({asVariable}, at, at + name.size())};
+        return {at, cat({"a label cannot stand here: a label reference is taken only as the last operand, "
+                         "as in `JMP ", name, "`; here write a number or a variable"})};
     }
 
     std::optional<Finding> undefinedLabel(std::size_t r) const {
@@ -473,70 +489,61 @@ private:
         // The name as written: the pass's own copy carries the label mark.
         const std::string written = referenceName(std::string_view(p.norm).substr(at));
         if (written.find('#', 1) != std::string::npos)
-            return Finding{at, quote(written) + " can never name a label: a label's name has one `#`, at its start"};
-        std::string message = "undefined label " + quote(written);
-        std::vector<NormFix> fixes;
+            return Finding{at, cat({quote(written), " can never name a label: a label's name has one `#`, at its start"})};
+        const std::string undefined = cat({"undefined label ", quote(written)});
         const Definition plain = findDefinition(name, false);
+        if (plain.piece >= 0 && plain.afterEnd)
+            return Finding{at, cat({undefined, ": it is defined on line ", std::to_string(lineOfPiece(plain.piece)),
+                                    ", after END, where nothing is read"})};
         const Definition indented = findDefinition(name, true);
-        const std::string asVariable = "$" + name.substr(1);
-        bool isVariable = false;
-        for (const PreVariable& v : m_.preVariables) isVariable = isVariable || v.name == asVariable;
-        if (plain.piece >= 0 && plain.afterEnd) {
-            message += ": it is defined on line " + std::to_string(lineOfPiece(plain.piece)) +
-                       ", after END, where nothing is read";
-        } else if (indented.piece >= 0) {
-            message += ": its definition on line " + std::to_string(lineOfPiece(indented.piece)) +
-                       " is indented, so it defines nothing; write it in the first column";
-        } else if (isVariable) {
-            message = quote(name) + " is no label: " + quote(asVariable) +
-                      " is a variable, and a variable is written with `$`";
-        } else {
-            const std::vector<std::string> near = nearestNames(name, '#', 0);
-            if (!near.empty()) {
-                message += "; did you mean " + listOf(near) + "?";
-                fixes = nameFixes(near, at, at + referenceName(std::string_view(p.norm).substr(at)).size());
-            } else if (written.size() > static_cast<std::size_t>(kMaxNameLength)) {
-                message += ": a name has at most " + std::to_string(kMaxNameLength) + " characters, its `#` included, "
-                           "so no line can define this one of " + std::to_string(written.size()) +
-                           "; shorten it, in the reference and the definition";
-            } else {
-                message += ": define it with a line " + quote(name) + " in the first column";
-            }
-        }
-        return Finding{at, message, fixes};
+        if (indented.piece >= 0)
+            return Finding{at, cat({undefined, ": its definition on line ", std::to_string(lineOfPiece(indented.piece)),
+                                    " is indented, so it defines nothing; write it in the first column"})};
+        const std::string asVariable = cat({"$", std::string_view(name).substr(1)});
+        for (const PreVariable& v : m_.preVariables)
+            if (v.name == asVariable)
+                return Finding{at, cat({quote(name), " is no label: ", quote(asVariable),
+                                        " is a variable, and a variable is written with `$`"})};
+        const std::vector<std::string> near = nearestNames(name, '#', 0);
+        if (!near.empty())
+            return Finding{at, cat({undefined, "; did you mean ", listOf(near), "?"}),
+                           nameFixes(near, at, at + written.size())};
+        if (written.size() > static_cast<std::size_t>(kMaxNameLength))
+            return Finding{at, cat({undefined, ": a name has at most ", std::to_string(kMaxNameLength),
+                                    " characters, its `#` included, so no line can define this one of ",
+                                    std::to_string(written.size()), "; shorten it, in the reference and the definition"})};
+        return Finding{at, cat({undefined, ": define it with a line ", quote(name), " in the first column"})};
     }
 
     std::optional<Finding> numberProblem(const Piece& p, const Operand& op) const {
         if (op.token == Token::kSigned) {
-            if (op.text[0] == '+') return Finding{op.pos, "a number has no sign: write " + quote(op.text.substr(1))};
-            return Finding{op.pos, "a number has no sign: define a variable (`$V " + op.text +
-                                       "`) and write `$V` in its place"};
+            if (op.text[0] == '+') return Finding{op.pos, cat({"a number has no sign: write ", quote(op.text.substr(1))})};
+            return Finding{op.pos, cat({"a number has no sign: define a variable (`$V ", op.text,
+                                        "`) and write `$V` in its place"})};
         }
         if (op.token == Token::kBadNumber) {
-            const std::string& s = op.text;
-            std::string digits;
+            const std::string_view s = op.text;
+            std::string_view digits;
             if (s.size() > 2 && s[0] == '0' && s[1] == 'X') digits = s.substr(2);
             else if (s.size() > 1 && s.back() == 'H') digits = s.substr(0, s.size() - 1);
             bool hex = !digits.empty();
             for (char c : digits) hex = hex && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
             if (hex) {
-                std::string message = quote(s) + " is no decimal number: numbers are written in decimal";
+                const std::string message = cat({quote(s), " is no decimal number: numbers are written in decimal"});
                 // The value in decimal, for as many digits as a byte or a little more.
-                if (digits.size() <= 6) {
-                    long value = 0;
-                    for (char c : digits) value = value * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
-                    message += ", here " + std::to_string(value);
-                }
-                return Finding{op.pos, message};
+                if (digits.size() > 6) return Finding{op.pos, message};
+                long value = 0;
+                for (char c : digits) value = value * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
+                return Finding{op.pos, cat({message, ", here ", std::to_string(value)})};
             }
-            return Finding{op.pos, quote(s) + " is no number: numbers are written in decimal digits only"};
+            return Finding{op.pos, cat({quote(s), " is no number: numbers are written in decimal digits only"})};
         }
         if (op.token == Token::kCharacter) {
-            std::string message = quote(op.text) + " is no number: there are no character constants; write the "
-                                                   "character's code in decimal";
+            const std::string message = cat({quote(op.text), " is no number: there are no character constants; write "
+                                                             "the character's code in decimal"});
             if (op.text.size() == 3 && op.text[2] == '\'' && op.pos + 1 < p.norm.size()) {
                 const unsigned char c = static_cast<unsigned char>(p.raw[p.normToRaw[op.pos + 1]]);
-                if (c > 32 && c < 127) message += " (" + std::to_string(c) + ")";
+                if (c > 32 && c < 127) return Finding{op.pos, cat({message, " (", std::to_string(c), ")"})};
             }
             return Finding{op.pos, message};
         }
@@ -549,10 +556,11 @@ private:
         const Piece& p = pieceOf(r);
         const std::string& norm = p.norm;
         if (norm.size() > 1 && (norm[1] == '#' || norm[1] == '$')) {
-            const std::string word = norm.substr(1, norm.find(' ', 1) == std::string::npos ? std::string::npos
-                                                                                             : norm.find(' ', 1) - 1);
-            return Finding{1, quote(word) + " is indented, so the line is read as an instruction and defines no " +
-                                  (norm[1] == '#' ? "label" : "variable") + "; write the definition in the first column"};
+            const std::size_t space = norm.find(' ', 1);
+            const std::string_view word =
+                std::string_view(norm).substr(1, space == std::string::npos ? std::string::npos : space - 1);
+            return Finding{1, cat({quote(word), " is indented, so the line is read as an instruction and defines no ",
+                                   norm[1] == '#' ? "label" : "variable", "; write the definition in the first column"})};
         }
         const std::size_t semicolon = norm.find(';');
         if (semicolon != std::string::npos)
@@ -560,23 +568,20 @@ private:
         const Shape s = parseShape(norm);
         if (s.mnemonic.empty()) return std::nullopt;
         if (s.mnemonic.back() == ':' && s.mnemonic.size() > 1)
-            return Finding{1, quote(s.mnemonic) + " is no instruction: a label is defined by `#" +
-                                  s.mnemonic.substr(0, s.mnemonic.size() - 1) +
-                                  "` alone on a line, in the first column"};
+            return Finding{1, cat({quote(s.mnemonic), " is no instruction: a label is defined by `#",
+                                   s.mnemonic.substr(0, s.mnemonic.size() - 1), "` alone on a line, in the first column"})};
         if (!isMnemonic(s.mnemonic)) {
-            std::string message = "unknown instruction " + quote(s.mnemonic);
-            std::vector<NormFix> fixes;
+            const std::string unknown = cat({"unknown instruction ", quote(s.mnemonic)});
             if (s.operands.empty()) {
                 const std::vector<std::string> near = nearestMnemonics(s.mnemonic);
-                if (!near.empty()) message += "; did you mean " + listOf(near) + "?";
+                if (near.empty()) return Finding{1, unknown};
+                std::vector<NormFix> fixes;
                 for (const std::string& n : near)
                     if (isNameFix(n)) fixes.push_back({s.mnemonicPos, s.mnemonicPos + s.mnemonic.size(), n});
-            } else {
-                const auto& near = nearTemplates(s);
-                message += didYouMean(near);
-                fixes = templateFixes(near, s);
+                return Finding{1, cat({unknown, "; did you mean ", listOf(near), "?"}), std::move(fixes)};
             }
-            return Finding{1, message, fixes};
+            const auto& near = nearTemplates(s);
+            return Finding{1, cat({unknown, didYouMean(near)}), templateFixes(near, s)};
         }
 
         const std::vector<const TemplateShape*>& forms = templatesOf(s.mnemonic);
@@ -586,7 +591,7 @@ private:
             const Operand& op = s.operands[i];
             switch (op.token) {
                 case Token::kBadRegister:
-                    return Finding{op.pos, quote(op.text) + " names no register: the registers are R0 to R3"};
+                    return Finding{op.pos, cat({quote(op.text), " names no register: the registers are R0 to R3"})};
                 case Token::kLetterN:
                     return Finding{op.pos, "`N` stands for the operand in the instruction table: write a number, "
                                            "a `$variable` or a `#label` in its place"};
@@ -608,29 +613,30 @@ private:
                     return numberProblem(p, op);
                 case Token::kSpaced: {
                     const std::size_t space = op.text.find(' ');
-                    return Finding{op.pos + space + 1, "unexpected " + quote(op.text.substr(space + 1)) + " after " +
-                                                           quote(op.text.substr(0, space))};
+                    return Finding{op.pos + space + 1, cat({"unexpected ", quote(op.text.substr(space + 1)), " after ",
+                                                            quote(op.text.substr(0, space))})};
                 }
                 case Token::kEmpty:
-                    return Finding{op.pos, std::string("missing operand ") +
-                                               (i == 0 ? "before the comma" : "after the comma") +
-                                               asIn(nearTemplates(s))};
+                    return Finding{op.pos, cat({"missing operand ", i == 0 ? "before the comma" : "after the comma",
+                                                asIn(nearTemplates(s))})};
                 case Token::kWord: {
                     if (auto f = incrementOutside(s, i)) return f;
                     bool value = false;
                     for (const TemplateShape* t : forms)
                         value = value || (t->operands.size() == k && (t->operands[i] == "N" || t->operands[i] == "(N)"));
                     if (!value) break;
-                    std::string message = quote(op.text) + " is no number, variable or label";
+                    const std::string message = cat({quote(op.text), " is no number, variable or label"});
+                    const std::string asLabel = cat({"#", op.text});
+                    const std::string asVariable = cat({"$", op.text});
                     std::string instead;
-                    if (lookup("#" + op.text) != nullptr) instead = "#" + op.text;
-                    else if (findVariable("$" + op.text)) instead = "$" + op.text;
-                    else if (findDefinition("#" + op.text, true).piece >= 0) {
+                    if (lookup(asLabel) != nullptr) instead = asLabel;
+                    else if (findVariable(asVariable)) instead = asVariable;
+                    else if (findDefinition(asLabel, true).piece >= 0) {
                         // The label is defined indented, which has its own warning.
-                        instead = "#" + op.text;
+                        instead = asLabel;
                     }
                     if (instead.empty()) return Finding{op.pos, message};
-                    return Finding{op.pos, message + "; did you mean `" + instead + "`?",
+                    return Finding{op.pos, cat({message, "; did you mean `", instead, "`?"}),
                                    nameFixes({instead}, op.pos, op.pos + op.text.size())};
                 }
                 default:
@@ -657,8 +663,8 @@ private:
                 return Finding{at, "the number is not taken as one: a number must end within the first 40 "
                                    "characters of the line (counted after blanks are folded)"};
             if ((op.token == Token::kVariable || op.token == Token::kMemVariable) && p.rewrite != Rewrite::kVariable)
-                return Finding{at, "the line is too long to take the value of " + quote(referenceName(op.text)) +
-                                       ": with the value put in, it would pass 99 characters"};
+                return Finding{at, cat({"the line is too long to take the value of ", quote(referenceName(op.text)),
+                                        ": with the value put in, it would pass 99 characters"})};
             if (op.token == Token::kLabel && !p.labelMarked)
                 return Finding{at, "the label reference is not taken as one: it must begin within the first 50 "
                                    "characters of the line (counted after blanks are folded)"};
@@ -692,38 +698,38 @@ private:
             const std::size_t space = op.text.find(' ');
             const auto& near = nearTemplates(split);
             return Finding{op.pos + space,
-                           "missing comma between " + quote(op.text.substr(0, space)) + " and " +
-                               quote(op.text.substr(space + 1)) + didYouMean(near),
+                           cat({"missing comma between ", quote(op.text.substr(0, space)), " and ",
+                                quote(op.text.substr(space + 1)), didYouMean(near)}),
                            templateFixes(near, split)};
         }
-        const std::string& mn = s.mnemonic;
+        const std::string mn = quote(s.mnemonic);
         if (k < low) {
-            std::string message = k == 0 ? quote(mn) + " needs " +
-                                               (low == 1 ? std::string("an operand")
-                                                         : std::string(countWord(low)) + " operands")
-                                         : "missing operand: " + quote(mn) + " takes " + countWord(low) +
-                                               " operands, separated by a comma";
-            return Finding{s.end, message + asIn(nearTemplates(s))};
+            const std::string message =
+                k == 0 ? cat({mn, " needs ", low == 1 ? "an operand" : countWord(low), low == 1 ? "" : " operands"})
+                       : cat({"missing operand: ", mn, " takes ", countWord(low), " operands, separated by a comma"});
+            return Finding{s.end, cat({message, asIn(nearTemplates(s))})};
         }
-        if (high == 0)
-            return Finding{s.operands[0].pos, quote(mn) + " takes no operand"};
+        if (high == 0) return Finding{s.operands[0].pos, cat({mn, " takes no operand"})};
         const Operand& extra = s.operands[high];
+        const char* operands = high == 1 ? " operand" : " operands";
         if (extra.text.empty() && high + 1 == k && extra.pos > 0)
             return Finding{extra.pos - 1,
-                           "a comma ends the operands: " + quote(mn) + " takes " + countWord(high) +
-                               (high == 1 ? " operand" : " operands") + "; remove the last comma",
+                           cat({"a comma ends the operands: ", mn, " takes ", countWord(high), operands,
+                                "; remove the last comma"}),
                            {{extra.pos - 1, extra.pos, ""}}};
         const auto& near = nearTemplates(s);
         return Finding{extra.pos,
-                       "extra operand " + quote(extra.text) + ": " + quote(mn) + " takes " + countWord(high) +
-                           (high == 1 ? " operand" : " operands") + didYouMean(near),
+                       cat({"extra operand ", quote(extra.text), ": ", mn, " takes ", countWord(high), operands,
+                            didYouMean(near)}),
                        templateFixes(near, s)};
     }
 
-    static std::string writtenForm(const Shape& s, std::size_t replaced = SIZE_MAX, const std::string& with = {}) {
-        std::string text = s.mnemonic;
-        for (std::size_t j = 0; j < s.operands.size(); ++j)
-            text += (j == 0 ? " " : ",") + (j == replaced ? with : s.operands[j].text);
+    static std::string writtenForm(const Shape& s, std::size_t replaced = SIZE_MAX, std::string_view with = {}) {
+        std::string text(s.mnemonic);
+        for (std::size_t j = 0; j < s.operands.size(); ++j) {
+            text += j == 0 ? ' ' : ',';
+            text += j == replaced ? with : s.operands[j].text;
+        }
         return text;
     }
 
@@ -740,46 +746,48 @@ private:
             if (written.size() <= before.size() + after.size() || written.compare(0, before.size(), before) != 0 ||
                 written.compare(written.size() - after.size(), after.size(), after) != 0)
                 continue;
-            const std::string value = written.substr(before.size(), written.size() - before.size() - after.size());
+            const std::string_view value =
+                std::string_view(written).substr(before.size(), written.size() - before.size() - after.size());
             const Token kind = classify(value);
             if (kind != Token::kNumber && kind != Token::kVariable && kind != Token::kLabel) continue;
             std::string source(row.sourceTemplate);
             source.replace(source.rfind('N'), 1, value);
-            return Finding{s.mnemonicPos, quote(written) + " is the form the trace shows: the source writes " +
-                                              quote(source), {{s.mnemonicPos, s.end, source}}};
+            return Finding{s.mnemonicPos,
+                           cat({quote(written), " is the form the trace shows: the source writes ", quote(source)}),
+                           {{s.mnemonicPos, s.end, source}}};
         }
         return std::nullopt;
     }
 
-    static std::vector<const TemplateShape*> incrementForms(const std::string& mnemonic) {
+    static std::vector<const TemplateShape*> incrementForms(std::string_view mnemonic) {
         std::vector<const TemplateShape*> forms;
         for (const TemplateShape* t : templatesOf(mnemonic))
             if (std::string_view(t->text).find('+') != std::string_view::npos) forms.push_back(t);
         return forms;
     }
 
-    static std::string incrementFormsText(const std::string& mnemonic) {
+    static std::string incrementFormsText(std::string_view mnemonic) {
         const auto forms = incrementForms(mnemonic);
-        if (forms.empty()) return quote(mnemonic) + " has no auto-increment form";
-        if (forms.size() == 1) return "its only auto-increment form is " + templateList(forms);
-        return "its auto-increment forms are " + templateList(forms, "and");
+        if (forms.empty()) return cat({quote(mnemonic), " has no auto-increment form"});
+        if (forms.size() == 1) return cat({"its only auto-increment form is ", templateList(forms)});
+        return cat({"its auto-increment forms are ", templateList(forms, "and")});
     }
 
     // "(R1)+": the increment written after the parentheses.
     std::optional<Finding> incrementOutside(const Shape& s, std::size_t i) const {
         const Operand& op = s.operands[i];
-        const std::string& t = op.text;
+        const std::string_view t = op.text;
         if (t.size() != 5 || t[0] != '(' || t[1] != 'R' || t[2] < '0' || t[2] > '9' || t[3] != ')' || t[4] != '+')
             return std::nullopt;
-        const std::string inside = "(" + t.substr(1, 2) + "+)";
-        const std::string message = quote(t) + " is no operand: an auto-increment is written inside the parentheses, " +
-                                    quote(inside);
+        const std::string inside = cat({"(", t.substr(1, 2), "+)"});
+        const std::string message =
+            cat({quote(t), " is no operand: an auto-increment is written inside the parentheses, ", quote(inside)});
         const std::string mended = writtenForm(s, i, inside);
         for (const TemplateShape* form : templatesOf(s.mnemonic))
             if (mended == form->text)
-                return Finding{op.pos, message + "; did you mean " + quote(mended) + "?",
+                return Finding{op.pos, cat({message, "; did you mean ", quote(mended), "?"}),
                                {{s.mnemonicPos, s.end, mended}}};
-        return Finding{op.pos, message + "; " + incrementFormsText(s.mnemonic)};
+        return Finding{op.pos, cat({message, "; ", incrementFormsText(s.mnemonic)})};
     }
 
     Finding formProblem(const Shape& s, const std::vector<const TemplateShape*>& forms) const {
@@ -791,9 +799,7 @@ private:
                 if (!fits(s.operands[i], best[0]->operands[i], i + 1 == k)) off.push_back(i);
             if (off.size() == 1 && s.operands[off[0]].token == Token::kIncrement) {
                 const std::size_t i = off[0];
-                return {s.operands[i].pos, quote(s.mnemonic) + " does not take " + quote(s.operands[i].text) +
-                                               (k > 1 ? std::string(" as its ") + ordinal(i) + " operand" : std::string()) +
-                                               ": " + incrementFormsText(s.mnemonic)};
+                return {s.operands[i].pos, cat({doesNotTake(s, i), ": ", incrementFormsText(s.mnemonic)})};
             }
             if (off.size() == 1 && isRegisterLike(s.operands[off[0]].token)) {
                 const std::size_t i = off[0];
@@ -805,13 +811,10 @@ private:
                         if (j != i) rest = rest && fits(s.operands[j], t->operands[j], j + 1 == k);
                     if (rest) others.push_back(t);
                 }
-                std::string message = quote(s.mnemonic) + " does not take " + quote(s.operands[i].text) +
-                                      (k > 1 ? std::string(" as its ") + ordinal(i) + " operand" : std::string());
-                if (!others.empty() && others.size() <= 3) {
-                    message += ": only " + templateList(others, "and") + (others.size() == 1 ? " exists" : " exist");
-                    return {s.operands[i].pos, message};
-                }
-                return {s.operands[i].pos, message + didYouMean(best), templateFixes(best, s)};
+                if (!others.empty() && others.size() <= 3)
+                    return {s.operands[i].pos, cat({doesNotTake(s, i), ": only ", templateList(others, "and"),
+                                                    others.size() == 1 ? " exists" : " exist"})};
+                return {s.operands[i].pos, cat({doesNotTake(s, i), didYouMean(best)}), templateFixes(best, s)};
             }
         }
         for (const Operand& op : s.operands) {
@@ -825,16 +828,26 @@ private:
                 }
             if (!registersOnly) break;
             if (k < 2)
-                return {op.pos, quote(s.mnemonic) + " works on registers only, not on a value" + didYouMean(best),
+                return {op.pos, cat({quote(s.mnemonic), " works on registers only, not on a value", didYouMean(best)}),
                         templateFixes(best, s)};
-            return {op.pos, quote(s.mnemonic) + " works on registers only: load " + quote(op.text) +
-                                " into a register first (with `MOV N,R1`, for example)"};
+            return {op.pos, cat({quote(s.mnemonic), " works on registers only: load ", quote(op.text),
+                                 " into a register first (with `MOV N,R1`, for example)"})};
         }
         const std::size_t from = s.operands.empty() ? s.end : s.operands[0].pos;
         std::string written;
-        for (std::size_t i = 0; i < k; ++i) written += (i > 0 ? "," : "") + s.operands[i].text;
-        return {from, "no form of " + quote(s.mnemonic) + " takes " + quote(written) + didYouMean(best),
+        for (std::size_t i = 0; i < k; ++i) {
+            if (i > 0) written += ',';
+            written += s.operands[i].text;
+        }
+        return {from, cat({"no form of ", quote(s.mnemonic), " takes ", quote(written), didYouMean(best)}),
                 templateFixes(best, s)};
+    }
+
+    // "`MOV` does not take `R7` as its first operand" (no place for a lone operand).
+    static std::string doesNotTake(const Shape& s, std::size_t i) {
+        return cat({quote(s.mnemonic), " does not take ", quote(s.operands[i].text),
+                    s.operands.size() > 1 ? " as its " : "", s.operands.size() > 1 ? ordinal(i) : "",
+                    s.operands.size() > 1 ? " operand" : ""});
     }
 
     // ---- Errors -------------------------------------------------------------
@@ -845,26 +858,27 @@ private:
         std::optional<Finding> f;
         switch (res.verdict) {
             case Verdict::kName: {
-                const std::string name = p.norm.substr(0, p.norm.find(' '));
-                f = Finding{0, "name " + quote(name) + " is " + std::to_string(name.size()) +
-                                   " characters long: a name has at most 11, its `" + name.substr(0, 1) + "` included"};
+                const std::string_view name = std::string_view(p.norm).substr(0, p.norm.find(' '));
+                f = Finding{0, cat({"name ", quote(name), " is ", std::to_string(name.size()),
+                                    " characters long: a name has at most 11, its `", name.substr(0, 1), "` included"})};
                 break;
             }
             case Verdict::kTable:
-                f = Finding{0, quote(res.name) + " does not fit in the table: it holds 50 variables and labels "
-                                                 "together, and this would be name " +
-                               std::to_string(kMaxNames + 1 + tableOverflows_++)};
+                f = Finding{0, cat({quote(res.name), " does not fit in the table: it holds 50 variables and labels "
+                                                     "together, and this would be name ",
+                                    std::to_string(kMaxNames + 1 + tableOverflows_++)})};
                 break;
             case Verdict::kMemory: {
-                std::string message = "the program does not fit in memory: ";
-                message += res.size == 2 && res.address == kMemorySize - 1
-                               ? "this two-byte instruction at address 255 would need address 256"
-                               : "this instruction would stand at address " + std::to_string(res.address) +
-                                     ", past the last address 255";
-                if (moreOverflow_ > 0)
-                    message += " (and " + std::to_string(moreOverflow_) + " more instruction" +
-                               (moreOverflow_ == 1 ? "" : "s") + " after it)";
-                f = Finding{1, message};
+                const std::string where =
+                    res.size == 2 && res.address == kMemorySize - 1
+                        ? "this two-byte instruction at address 255 would need address 256"
+                        : cat({"this instruction would stand at address ", std::to_string(res.address),
+                               ", past the last address 255"});
+                f = Finding{1, moreOverflow_ == 0
+                                   ? cat({"the program does not fit in memory: ", where})
+                                   : cat({"the program does not fit in memory: ", where, " (and ",
+                                          std::to_string(moreOverflow_), " more instruction",
+                                          moreOverflow_ == 1 ? "" : "s", " after it)"})};
                 break;
             }
             default:
@@ -874,40 +888,40 @@ private:
                     f = explainInstruction(r);
                     if (!f && res.verdict == Verdict::kUndefinedLabel) f = undefinedLabel(r);
                     if (!f && res.verdict == Verdict::kOperand)
-                        f = Finding{1, quote(p.norm.substr(1)) + " has no operand"};
-                    if (!f) f = Finding{1, quote(p.norm.substr(1)) + " is no instruction"};
+                        f = Finding{1, cat({quote(std::string_view(p.norm).substr(1)), " has no operand"})};
+                    if (!f) f = Finding{1, cat({quote(std::string_view(p.norm).substr(1)), " is no instruction"})};
                 }
                 break;
         }
         const std::size_t index = static_cast<std::size_t>(&p - m_.pieces.data());
         if (index + 1 < m_.pieces.size() && m_.pieces[index + 1].line == p.line && m_.pieces[index + 1].offset > 0 &&
             res.verdict != Verdict::kName)
-            f->message += " (the line is cut after column " +
-                          std::to_string(m_.pieces[index + 1].startColumn - 1) +
-                          ": a line is read in pieces of 99 characters)";
+            f->message = cat({f->message, " (the line is cut after column ",
+                              std::to_string(m_.pieces[index + 1].startColumn - 1),
+                              ": a line is read in pieces of 99 characters)"});
         if (p.offset > 0) {
-            const std::string continuation = "line longer than 98 characters: from column " +
-                                             std::to_string(p.startColumn) +
-                                             " on it is read as a line of its own";
+            const std::string continuation = cat({"line longer than 98 characters: from column ",
+                                                  std::to_string(p.startColumn), " on it is read as a line of its own"});
             if (res.verdict == Verdict::kCode || res.verdict == Verdict::kOperand)
-                f = Finding{0, continuation + ", and " + quote(p.norm) + " is no instruction"};
+                f = Finding{0, cat({continuation, ", and ", quote(p.norm), " is no instruction"})};
             else
-                f->message = continuation + "; " + f->message;
+                f->message = cat({continuation, "; ", f->message});
             brokenLines_.insert(p.line);
         }
         // The pieces after the first of a long line: one error speaks for them all.
         add(p.offset > 0 ? kContinuation : 100 + static_cast<int>(res.verdict), Severity::kError, p, f->pos,
-            f->message, f->fixes);
+            std::move(f->message), std::move(f->fixes));
     }
 
     Finding firstColumn(const Piece& p) const {
-        const std::string& norm = p.norm;
+        const std::string_view norm = p.norm;
         if (norm[0] == ';') return {0, "`;` does not begin a comment: comments begin with `/`"};
         if (norm.back() == ':' && norm.find(' ') == std::string::npos && norm.size() > 1)
-            return {0, quote(norm) + " is no label definition: a label is written `#" +
-                           norm.substr(0, norm.size() - 1) + "`, alone on its line, in the first column"};
-        return {0, "this instruction is not indented: the first character of such a line is dropped, so it is "
-                   "read as " + quote(norm.substr(1)) + "; indent the line with a space or a tab"};
+            return {0, cat({quote(norm), " is no label definition: a label is written `#", norm.substr(0, norm.size() - 1),
+                            "`, alone on its line, in the first column"})};
+        return {0, cat({"this instruction is not indented: the first character of such a line is dropped, so it is "
+                        "read as ",
+                        quote(norm.substr(1)), "; indent the line with a space or a tab"})};
     }
 
     // ---- Warnings -----------------------------------------------------------

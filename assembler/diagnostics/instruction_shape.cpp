@@ -170,22 +170,31 @@ bool isValueLike(Token t) {
            t == Token::kCharacter;
 }
 
+std::string_view mnemonicOf(std::string_view norm) {
+    // A comma right after the mnemonic ("MOV ,R0" loses its space) ends it too.
+    const std::size_t space = norm.find_first_of(" ,", 1);
+    return norm.substr(std::min<std::size_t>(1, norm.size()),
+                       space == std::string_view::npos ? std::string_view::npos : space - 1);
+}
+
 Shape parseShape(std::string_view norm) {
     Shape shape;
     shape.end = norm.size();
     shape.mnemonicPos = 1;
-    // A comma right after the mnemonic ("MOV ,R0" loses its space) begins
-    // the operands with an empty one.
+    shape.mnemonic = mnemonicOf(norm);
+    // A comma right after the mnemonic begins the operands with an empty one.
     const std::size_t space = norm.find_first_of(" ,", 1);
-    shape.mnemonic = std::string(norm.substr(1, space == std::string_view::npos ? std::string_view::npos : space - 1));
     if (space == std::string_view::npos) return shape;
     std::size_t start = norm[space] == ',' ? space : space + 1;
+    // One operand more than there are commas after the mnemonic.
+    shape.operands.reserve(1 + static_cast<std::size_t>(std::count(norm.begin() + static_cast<std::ptrdiff_t>(start),
+                                                                   norm.end(), ',')));
     while (true) {
         const std::size_t comma = norm.find(',', start);
         const std::size_t stop = comma == std::string_view::npos ? norm.size() : comma;
         Operand op;
         op.pos = start;
-        op.text = std::string(trim(norm.substr(start, stop - start), op.pos));
+        op.text = trim(norm.substr(start, stop - start), op.pos);
         op.token = classify(op.text);
         shape.operands.push_back(op);
         if (comma == std::string_view::npos) break;

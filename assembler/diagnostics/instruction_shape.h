@@ -38,21 +38,25 @@ Token classify(std::string_view operand);
 bool isRegisterLike(Token t);
 bool isValueLike(Token t);  // a number, a variable or a misspelt number
 
+// The texts are views into the normalised line the shape was taken from,
+// which must outlive the shape.
 struct Operand {
-    std::string text;
+    std::string_view text;
     std::size_t pos = 0;  // in the normalised line
     Token token = Token::kEmpty;
 };
 
 // An instruction line in normalised form: " MNEMONIC OPERAND,OPERAND".
 struct Shape {
-    std::string mnemonic;
+    std::string_view mnemonic;
     std::size_t mnemonicPos = 0;
     std::vector<Operand> operands;
     std::size_t end = 0;  // length of the normalised line
 };
 
 Shape parseShape(std::string_view norm);
+// The mnemonic of an instruction line alone, as parseShape takes it.
+std::string_view mnemonicOf(std::string_view norm);
 // The shape with operand `index` cut in two at its first space, as if the
 // comma between the two words had been written.
 Shape splitAtSpace(const Shape& shape, std::size_t index);
