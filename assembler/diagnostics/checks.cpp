@@ -165,12 +165,14 @@ std::string didYouMean(const std::vector<const TemplateShape*>& ts) {
 
 // The name a reference is written with: from its "$" or "#" up to a blank,
 // comma or parenthesis.
-std::string referenceName(std::string_view text) {
+std::string_view referenceView(std::string_view text) {
     if (!text.empty() && text.front() == '(') text.remove_prefix(1);
     std::size_t n = 0;
     while (n < text.size() && text[n] != ' ' && text[n] != ',' && text[n] != '(' && text[n] != ')') ++n;
-    return std::string(text.substr(0, n));
+    return text.substr(0, n);
 }
+
+std::string referenceName(std::string_view text) { return std::string(referenceView(text)); }
 
 // The kinds of warning (an error's kind is 100 and its verdict).
 enum : int {
@@ -341,7 +343,7 @@ private:
         return uncached_;
     }
 
-    const Entry* lookup(const std::string& name) const {
+    const Entry* lookup(std::string_view name) const {
         for (const Entry& e : table_)
             if (e.name == name) return &e;
         return nullptr;
@@ -935,13 +937,14 @@ private:
         switch (res.kind) {
             case Kind::kComment: return "which is a comment";
             case Kind::kBlank: return "which is empty";
-            case Kind::kVariable: return "which defines the variable " + quote(res.name);
-            case Kind::kLabel: return "which defines the label " + quote(res.name);
+            case Kind::kVariable: return cat({"which defines the variable ", quote(res.name)});
+            case Kind::kLabel: return cat({"which defines the label ", quote(res.name)});
             case Kind::kInstruction: break;
         }
         if (res.verdict == Verdict::kEnd) return "which is END";
         if (res.verdict == Verdict::kSkipped) return "which holds nothing to assemble";
-        return "which is assembled as " + quote(res.text.substr(1)) + " at address " + std::to_string(res.address);
+        return cat({"which is assembled as ", quote(std::string_view(res.text).substr(1)), " at address ",
+                    std::to_string(res.address)});
     }
 
     void longLines() {
@@ -955,18 +958,19 @@ private:
             i = next;
             if (pieces < 2 || brokenLines_.count(line) > 0) continue;
             const Piece& p = m_.pieces[first];
-            std::string message = "line longer than 98 characters: from column " +
-                                  std::to_string(p.startColumn) + " on it is read as a line of its own, " +
-                                  becomes(first);
-            if (pieces > 2) message += "; in all, the line is read as " + std::to_string(pieces) + " lines";
             // The line with its carriage return, if any.
             const std::size_t lineStart = m_.lines.start(line);
             const std::size_t lineEnd = std::min(m_.lines.start(line + 1), m_.source.size());
             std::string_view text = m_.source.substr(lineStart, lineEnd - lineStart);
             if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-            if (!text.empty() && text.back() == '\r' && text.size() <= kReadSize)
-                message += " (the carriage return at the end counts as a character)";
-            push(atColumn(Severity::kWarning, line, p.startColumn, message), kLongLine);
+            const bool carriageReturn = !text.empty() && text.back() == '\r' && text.size() <= kReadSize;
+            push(atColumn(Severity::kWarning, line, p.startColumn,
+                          cat({"line longer than 98 characters: from column ", std::to_string(p.startColumn),
+                               " on it is read as a line of its own, ", becomes(first),
+                               pieces > 2 ? "; in all, the line is read as " : "",
+                               pieces > 2 ? std::to_string(pieces) : "", pieces > 2 ? " lines" : "",
+                               carriageReturn ? " (the carriage return at the end counts as a character)" : ""})),
+                 kLongLine);
         }
     }
 
@@ -977,13 +981,11 @@ private:
                 const Entry& a = table_[j];
                 const Entry& b = table_[i];
                 const bool label = a.name[0] == '#';
-                const std::string detail =
-                    label ? "address " + std::to_string(a.value) : "value " + std::to_string(a.value);
                 push(atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(b.read)), 1,
-                              std::string(label ? "label " : "variable ") + quote(a.name) +
-                                  " is defined twice: the first definition, on line " +
-                                  std::to_string(lineOf(static_cast<std::size_t>(a.read))) + " (" + detail +
-                                  "), is the one used"),
+                              cat({label ? "label " : "variable ", quote(a.name),
+                                   " is defined twice: the first definition, on line ",
+                                   std::to_string(lineOf(static_cast<std::size_t>(a.read))), label ? " (address " : " (value ",
+                                   std::to_string(a.value), "), is the one used"})),
                      kDefinedTwice);
                 break;
             }
@@ -994,43 +996,46 @@ private:
                 const PreVariable& earlier = m_.preVariables[j];
                 if (earlier.name == later.name || later.name.find(earlier.name) == std::string::npos) continue;
                 const Piece& p = m_.pieces[static_cast<std::size_t>(later.piece)];
-                const std::string where = " (line " + std::to_string(lineOfPiece(earlier.piece)) + ")";
-                std::string message;
+                const std::string line = std::to_string(lineOfPiece(earlier.piece));
+                const std::string laterName = quote(later.name), earlierName = quote(earlier.name);
                 if (later.name.compare(0, earlier.name.size(), earlier.name) == 0)
-                    message = quote(later.name) + " begins with the name of " + quote(earlier.name) + where +
-                              ": a use of " + quote(later.name) + " is read as " + quote(earlier.name) +
-                              " followed by " + quote(later.name.substr(earlier.name.size())) +
-                              "; give the two names different beginnings";
+                    add(kPrefixName, Severity::kWarning, p, 0,
+                        cat({laterName, " begins with the name of ", earlierName, " (line ", line, "): a use of ",
+                             laterName, " is read as ", earlierName, " followed by ",
+                             quote(std::string_view(later.name).substr(earlier.name.size())),
+                             "; give the two names different beginnings"}));
                 else
-                    message = quote(later.name) + " holds the name of " + quote(earlier.name) + where +
-                              ": a use of " + quote(later.name) + " is read as a use of " + quote(earlier.name) +
-                              "; rename one of them";
-                add(kPrefixName, Severity::kWarning, p, 0, message);
+                    add(kPrefixName, Severity::kWarning, p, 0,
+                        cat({laterName, " holds the name of ", earlierName, " (line ", line, "): a use of ", laterName,
+                             " is read as a use of ", earlierName, "; rename one of them"}));
                 break;
             }
         }
         // A label counts as used wherever an instruction line names it, also
         // on a line that has an error of its own, and where a message offers it.
-        std::vector<std::string> used;
+        // Each use marks the first definition of its name, the one looked up.
+        std::vector<bool> used(table_.size());
+        auto use = [&](std::string_view name) {
+            if (const Entry* e = lookup(name)) used[static_cast<std::size_t>(e - table_.data())] = true;
+        };
         for (const Item& item : out_)
             for (const Fix& f : item.d.fixes)
-                if (!f.replacement.empty() && f.replacement[0] == '#') used.push_back(f.replacement);
+                if (!f.replacement.empty() && f.replacement[0] == '#') use(f.replacement);
         for (std::size_t r = 0; r < results_.size(); ++r) {
             const PassRead& res = results_[r];
             if (!res.read || res.kind != Kind::kInstruction) continue;
-            const std::string& norm = pieceOf(r).norm;
+            const std::string_view norm = pieceOf(r).norm;
             for (std::size_t at = norm.find('#', 1); at != std::string::npos; at = norm.find('#', at + 1))
-                used.push_back(referenceName(std::string_view(norm).substr(at)));
+                use(referenceView(norm.substr(at)));
             // A misspelt reference is offered the label; that one is not unused.
             if (res.verdict == Verdict::kUndefinedLabel)
-                for (const std::string& near : nearestNames(res.name, '#', 0)) used.push_back(near);
+                for (const std::string& near : nearestNames(res.name, '#', 0)) use(near);
         }
         for (std::size_t i = 0; i < table_.size(); ++i) {
             const Entry& e = table_[i];
-            if (e.name[0] != '#' || lookup(e.name) != &e) continue;
-            if (std::find(used.begin(), used.end(), e.name) != used.end()) continue;
+            if (e.name[0] != '#' || lookup(e.name) != &e || used[i]) continue;
             push(atColumn(Severity::kWarning, lineOf(static_cast<std::size_t>(e.read)), 1,
-                          "label " + quote(e.name) + " is never used"),
+                          cat({"label ", quote(e.name), " is never used"})),
                  kUnusedLabel);
         }
     }
@@ -1043,11 +1048,11 @@ private:
             if (res.kind == Kind::kLabel && res.verdict == Verdict::kOk) {
                 const std::size_t n = static_cast<std::size_t>(res.nameLength);
                 if (n < res.text.size()) {
-                    const std::string rest(res.text.substr(n + (res.text[n] == ' ' ? 1 : 0)));
+                    const std::string_view rest = std::string_view(res.text).substr(n + (res.text[n] == ' ' ? 1 : 0));
                     if (!rest.empty())
                         add(kTextAfterLabel, Severity::kWarning, p, n + (res.text[n] == ' ' ? 1 : 0),
-                            "the text after the label's name is ignored: " + quote(rest) +
-                                " is not assembled; put it on a line of its own");
+                            cat({"the text after the label's name is ignored: ", quote(rest),
+                                 " is not assembled; put it on a line of its own"}));
                 }
             }
             if (res.kind == Kind::kVariable && res.verdict == Verdict::kOk) variableValue(r);
@@ -1055,36 +1060,39 @@ private:
             if (res.verdict == Verdict::kSkipped) {
                 if (p.norm.size() > 1 && p.norm[0] == ' ') {
                     const std::size_t space = p.norm.find(' ', 1);
-                    const std::string word = p.norm.substr(1, space == std::string::npos ? space : space - 1);
+                    const std::string_view word =
+                        std::string_view(p.norm).substr(1, space == std::string::npos ? space : space - 1);
                     add(kIndentedDefinition, Severity::kWarning, p, 1,
-                        quote(word) + " is indented, so the line is read as an instruction and defines no " +
-                            (p.norm[1] == '#' ? "label" : "variable") +
-                            "; write the definition in the first column");
+                        cat({quote(word), " is indented, so the line is read as an instruction and defines no ",
+                             p.norm[1] == '#' ? "label" : "variable", "; write the definition in the first column"}));
                 }
                 continue;
             }
             if (res.verdict != Verdict::kOk) continue;
             if (p.norm.empty() || p.norm[0] != ' ')
                 add(kFirstCharacterDropped, Severity::kWarning, p, 0,
-                    "the line does not begin with a blank, so its first character " + quote(p.norm.substr(0, 1)) +
-                        " is dropped and the rest is assembled as " + quote(res.text.substr(1)));
+                    cat({"the line does not begin with a blank, so its first character ",
+                         quote(std::string_view(p.norm).substr(0, 1)), " is dropped and the rest is assembled as ",
+                         quote(std::string_view(res.text).substr(1))}));
             if (res.size == 2 && res.valueOperand && res.value >= simulator::kPortCount && res.value <= 255 &&
                 isPortInstruction(res.text) && p.rewrite != Rewrite::kNone)
                 add(kNoPort, Severity::kWarning, p, p.rewritePos,
-                    "there is no port " + std::to_string(res.value) + ": the ports are 0 to " +
-                        std::to_string(simulator::kPortCount - 1));
+                    cat({"there is no port ", std::to_string(res.value), ": the ports are 0 to ",
+                         std::to_string(simulator::kPortCount - 1)}));
             if (res.size == 2 && res.valueOperand && (res.value > 255 || res.value < -128)) {
-                const int byte = static_cast<int>(static_cast<std::uint32_t>(res.value) & 0xFFu);
-                if (p.rewrite == Rewrite::kNumber)
+                const std::string byte = std::to_string(static_cast<std::uint32_t>(res.value) & 0xFFu);
+                if (p.rewrite == Rewrite::kNumber) {
+                    const std::string_view number =
+                        std::string_view(p.norm).substr(p.rewritePos, p.rewriteEnd - p.rewritePos);
                     add(kByteOverflow, Severity::kWarning, p, p.rewritePos,
-                        p.norm.substr(p.rewritePos, p.rewriteEnd - p.rewritePos) +
-                            " does not fit in a byte: the byte " + std::to_string(byte) + " (" +
-                            p.norm.substr(p.rewritePos, p.rewriteEnd - p.rewritePos) + " modulo 256) is assembled");
-                else if (p.rewrite == Rewrite::kVariable)
+                        cat({number, " does not fit in a byte: the byte ", byte, " (", number,
+                             " modulo 256) is assembled"}));
+                } else if (p.rewrite == Rewrite::kVariable) {
                     add(kByteOverflow, Severity::kWarning, p, p.rewritePos,
-                        quote(m_.preVariables[static_cast<std::size_t>(p.variable)].name) + " is " +
-                            std::to_string(res.value) + ", which does not fit in a byte: the byte " +
-                            std::to_string(byte) + " is assembled");
+                        cat({quote(m_.preVariables[static_cast<std::size_t>(p.variable)].name), " is ",
+                             std::to_string(res.value), ", which does not fit in a byte: the byte ", byte,
+                             " is assembled"}));
+                }
             }
         }
     }
@@ -1105,41 +1113,44 @@ private:
         const PassRead& res = results_[r];
         const std::size_t n = static_cast<std::size_t>(res.nameLength);
         if (n + 1 >= res.text.size()) return;
-        const std::string value = res.text.substr(n + 1);
+        const std::string_view value = std::string_view(res.text).substr(n + 1);
         std::size_t digits = value[0] == '+' || value[0] == '-' ? 1 : 0;
         const std::size_t sign = digits;
         while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') ++digits;
-        const std::string readAs = "the value " + quote(value) + " is read as " + std::to_string(res.value);
-        std::string message;
         if (digits == value.size() && digits > sign) {
             // All digits: only a number past 32 bits is not taken as written.
-            std::string plain = value.substr(sign);
-            plain.erase(0, std::min(plain.find_first_not_of('0'), plain.size() - 1));
+            std::string_view plain = value.substr(sign);
+            plain.remove_prefix(std::min(plain.find_first_not_of('0'), plain.size() - 1));
             const std::string taken = std::to_string(res.value < 0 ? -static_cast<long long>(res.value) : res.value);
             if (plain == taken) return;
-            message = readAs + ": it does not fit in 32 bits";
+        }
+        const std::string readAs = cat({"the value ", quote(value), " is read as ", std::to_string(res.value)});
+        std::string message;
+        if (digits == value.size() && digits > sign) {
+            message = cat({readAs, ": it does not fit in 32 bits"});
         } else if (digits > sign) {
-            message = readAs + ": only the digits before " + quote(value.substr(digits, 1)) + " count";
-            if (value.size() > 2 && value[0] == '0' && value[1] == 'X') message += "; values are written in decimal";
+            message = cat({readAs, ": only the digits before ", quote(value.substr(digits, 1)), " count",
+                           value.size() > 2 && value[0] == '0' && value[1] == 'X' ? "; values are written in decimal"
+                                                                                  : ""});
         } else if (value[0] == '\'') {
-            message = readAs + ": there are no character constants; write the character's code in decimal";
+            message = cat({readAs, ": there are no character constants; write the character's code in decimal"});
             const Piece& p = pieceOf(r);
             const std::size_t at = n + 2;
             if (value.size() >= 3 && value[2] == '\'' && at < p.norm.size()) {
                 const unsigned char c = static_cast<unsigned char>(p.raw[p.normToRaw[at]]);
-                if (c > 32 && c < 127) message += " (" + std::to_string(c) + ")";
+                if (c > 32 && c < 127) message = cat({message, " (", std::to_string(c), ")"});
             }
         } else if (value[0] == '$') {
-            message = readAs + ": a value is written as a number, not as a variable";
+            message = cat({readAs, ": a value is written as a number, not as a variable"});
             for (const PreVariable& v : m_.preVariables)
-                if (v.name == referenceName(value)) {
-                    message += " (" + quote(v.name) + " is " + std::to_string(v.value) + ")";
+                if (v.name == referenceView(value)) {
+                    message = cat({message, " (", quote(v.name), " is ", std::to_string(v.value), ")"});
                     break;
                 }
         } else {
-            message = readAs + ": a value is written in decimal digits";
+            message = cat({readAs, ": a value is written in decimal digits"});
         }
-        add(kVariableValue, Severity::kWarning, pieceOf(r), n + 1, message);
+        add(kVariableValue, Severity::kWarning, pieceOf(r), n + 1, std::move(message));
     }
 
     // Whether the last instruction jumps back for good: JMP to a label at or
@@ -1148,7 +1159,7 @@ private:
         const PassRead& res = results_[r];
         if (!res.labelOperand || res.size != 2) return false;
         const Piece& p = pieceOf(r);
-        if (parseShape(p.norm).mnemonic != "JMP") return false;
+        if (mnemonicOf(p.norm) != "JMP") return false;
         const Entry* target = lookup(res.name);
         return target != nullptr && target->value <= res.address;
     }
@@ -1163,7 +1174,7 @@ private:
             anyInstruction = true;
             last = r;
             const Piece& p = pieceOf(r);
-            if (p.norm.size() > 1 && parseShape(p.norm).mnemonic == "STOP") stop = true;
+            if (p.norm.size() > 1 && mnemonicOf(p.norm) == "STOP") stop = true;
         }
         // Judged only on a program that assembles: a line with an error may
         // well be the STOP that was meant.
@@ -1185,8 +1196,8 @@ private:
             const Piece& p = m_.pieces[i];
             if (p.comment || p.norm.empty()) continue;
             add(kAfterEnd, Severity::kWarning, p, p.norm[0] == ' ' ? 1 : 0,
-                "END on line " + std::to_string(lineOfPiece(endPiece)) +
-                    " ends the source: this line and the lines after it are not assembled");
+                cat({"END on line ", std::to_string(lineOfPiece(endPiece)),
+                     " ends the source: this line and the lines after it are not assembled"}));
             break;
         }
     }
@@ -1196,7 +1207,7 @@ private:
         if (piece < 0 || piece >= static_cast<int>(m_.pieces.size())) return;
         if (std::find(errorPieces_.begin(), errorPieces_.end(), piece) != errorPieces_.end()) return;
         const Piece& p = m_.pieces[static_cast<std::size_t>(piece)];
-        add(kRejected, Severity::kError, p, 0, "the assembler rejects this line, read as " + quote(p.inter));
+        add(kRejected, Severity::kError, p, 0, cat({"the assembler rejects this line, read as ", quote(p.inter)}));
     }
 
     const Reading& m_;
