@@ -165,6 +165,13 @@ std::string didYouMean(const std::vector<const TemplateShape*>& ts) {
 
 // The name a reference is written with: from its "$" or "#" up to a blank,
 // comma or parenthesis.
+// Whether `part` stands anywhere in `text` (names of a few characters).
+bool holdsText(std::string_view text, std::string_view part) {
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
+        if (sameText(text.substr(at, part.size()), part)) return true;
+    return false;
+}
+
 std::string_view referenceView(std::string_view text) {
     if (!text.empty() && text.front() == '(') text.remove_prefix(1);
     std::size_t n = 0;
@@ -203,7 +210,6 @@ public:
         : m_(reading), options_(options), results_(reading.reads) {}
 
     std::vector<Diagnostic> run() {
-        indexDefinitions();
         takeVerdicts();
         for (std::size_t r = 0; r < results_.size(); ++r)
             if (results_[r].read && isError(results_[r].verdict) && reported_[r]) reportError(r);
@@ -345,7 +351,7 @@ private:
 
     const Entry* lookup(std::string_view name) const {
         for (const Entry& e : table_)
-            if (e.name == name) return &e;
+            if (sameText(e.name, name)) return &e;
         return nullptr;
     }
 
@@ -366,6 +372,7 @@ private:
 
     Definition findDefinition(const std::string& name, bool wantIndented) const {
         Definition found;
+        if (!definitionsIndexed_) indexDefinitions();
         const auto& index = wantIndented ? indentedDefinitions_ : plainDefinitions_;
         const auto at = index.find(name);
         if (at == index.end()) return found;
@@ -375,8 +382,10 @@ private:
     }
 
     // Every definition line of the source by its name (the first one of
-    // each name), in the first column and indented.
-    void indexDefinitions() {
+    // each name), in the first column and indented; made on the first
+    // question, which most sources never ask.
+    void indexDefinitions() const {
+        definitionsIndexed_ = true;
         for (std::size_t i = 0; i < m_.pieces.size(); ++i) {
             const Piece& p = m_.pieces[i];
             if (p.comment || p.norm.empty()) continue;
@@ -387,11 +396,18 @@ private:
             const std::string name = p.norm.substr(start, end == std::string::npos ? end : end - start);
             (indented ? indentedDefinitions_ : plainDefinitions_).emplace(name, static_cast<int>(i));
         }
-        firstRead_.assign(m_.pieces.size(), -1);
-        for (std::size_t r = 0; r < m_.reads.size(); ++r) {
-            const std::size_t piece = static_cast<std::size_t>(m_.reads[r].piece);
-            if (piece < firstRead_.size() && firstRead_[piece] < 0) firstRead_[piece] = static_cast<int>(r);
+    }
+
+    // The first read of each piece, or -1, found on the first question.
+    int firstRead(std::size_t piece) const {
+        if (firstRead_.empty()) {
+            firstRead_.assign(m_.pieces.size(), -1);
+            for (std::size_t r = 0; r < m_.reads.size(); ++r) {
+                const std::size_t at = static_cast<std::size_t>(m_.reads[r].piece);
+                if (at < firstRead_.size() && firstRead_[at] < 0) firstRead_[at] = static_cast<int>(r);
+            }
         }
+        return piece < firstRead_.size() ? firstRead_[piece] : -1;
     }
 
     int lineOfPiece(int piece) const { return m_.pieces[static_cast<std::size_t>(piece)].line; }
@@ -436,7 +452,7 @@ private:
                                     "), whose name it holds: uses are found by plain text search; rename one of them"})};
         }
         for (const PreVariable& v : m_.preVariables) {
-            if (v.name != name) continue;
+            if (!sameText(v.name, name)) continue;
             if (v.piece < pieceIndex(r)) return std::nullopt;  // defined, but another operand was rewritten
             return Finding{at, cat({"variable ", quote(name), " is used before its definition on line ",
                                     std::to_string(lineOfPiece(v.piece)),
@@ -474,7 +490,7 @@ private:
         const std::size_t at = op.text[0] == '(' ? op.pos + 1 : op.pos;
         const std::string asVariable = cat({"$", std::string_view(name).substr(1)});
         for (const PreVariable& v : m_.preVariables)
-            if (v.name == asVariable && v.piece < pieceIndex(r))
+            if (sameText(v.name, asVariable) && v.piece < pieceIndex(r))
                 return {at,
                         cat({quote(name), " is a label reference, which cannot stand here; ", quote(asVariable),
                              " is a variable: did you mean ", quote(asVariable), "?"}),
@@ -503,7 +519,7 @@ private:
                                     " is indented, so it defines nothing; write it in the first column"})};
         const std::string asVariable = cat({"$", std::string_view(name).substr(1)});
         for (const PreVariable& v : m_.preVariables)
-            if (v.name == asVariable)
+            if (sameText(v.name, asVariable))
                 return Finding{at, cat({quote(name), " is no label: ", quote(asVariable),
                                         " is a variable, and a variable is written with `$`"})};
         const std::vector<std::string> near = nearestNames(name, '#', 0);
@@ -676,7 +692,7 @@ private:
 
     bool findVariable(const std::string& name) const {
         for (const PreVariable& v : m_.preVariables)
-            if (v.name == name) return true;
+            if (sameText(v.name, name)) return true;
         return false;
     }
 
@@ -745,8 +761,9 @@ private:
             const std::size_t mark = trace.find('%');
             if (mark == std::string_view::npos) continue;
             const std::string_view before = trace.substr(0, mark), after = trace.substr(mark + 1);
-            if (written.size() <= before.size() + after.size() || written.compare(0, before.size(), before) != 0 ||
-                written.compare(written.size() - after.size(), after.size(), after) != 0)
+            const std::string_view text = written;
+            if (text.size() <= before.size() + after.size() || !sameText(text.substr(0, before.size()), before) ||
+                !sameText(text.substr(text.size() - after.size()), after))
                 continue;
             const std::string_view value =
                 std::string_view(written).substr(before.size(), written.size() - before.size() - after.size());
@@ -823,11 +840,9 @@ private:
             if (!isValueLike(op.token)) continue;
             bool registersOnly = true;
             for (const TemplateShape* t : forms)
-                for (const std::string& o : t->operands) {
-                    const Token kind = classify(o);
+                for (const Token kind : t->kinds)
                     registersOnly = registersOnly && (kind == Token::kRegister || kind == Token::kIndirect ||
                                                       kind == Token::kIncrement);
-                }
             if (!registersOnly) break;
             if (k < 2)
                 return {op.pos, cat({quote(s.mnemonic), " works on registers only, not on a value", didYouMean(best)}),
@@ -930,7 +945,7 @@ private:
 
     // What the passes made of a piece: its first read tells.
     std::string becomes(std::size_t pieceIndex) const {
-        const int r = pieceIndex < firstRead_.size() ? firstRead_[pieceIndex] : -1;
+        const int r = firstRead(pieceIndex);
         if (r < 0) return "which is empty";
         const PassRead& res = results_[static_cast<std::size_t>(r)];
         if (!res.read) return "which comes after END and is not read";
@@ -977,7 +992,7 @@ private:
     void definitionWarnings() {
         for (std::size_t i = 0; i < table_.size(); ++i) {
             for (std::size_t j = 0; j < i; ++j) {
-                if (table_[j].name != table_[i].name) continue;
+                if (!sameText(table_[j].name, table_[i].name)) continue;
                 const Entry& a = table_[j];
                 const Entry& b = table_[i];
                 const bool label = a.name[0] == '#';
@@ -994,7 +1009,7 @@ private:
             const PreVariable& later = m_.preVariables[i];
             for (std::size_t j = 0; j < i; ++j) {
                 const PreVariable& earlier = m_.preVariables[j];
-                if (earlier.name == later.name || later.name.find(earlier.name) == std::string::npos) continue;
+                if (sameText(earlier.name, later.name) || !holdsText(later.name, earlier.name)) continue;
                 const Piece& p = m_.pieces[static_cast<std::size_t>(later.piece)];
                 const std::string line = std::to_string(lineOfPiece(earlier.piece));
                 const std::string laterName = quote(later.name), earlierName = quote(earlier.name);
@@ -1143,7 +1158,7 @@ private:
         } else if (value[0] == '$') {
             message = cat({readAs, ": a value is written as a number, not as a variable"});
             for (const PreVariable& v : m_.preVariables)
-                if (v.name == referenceView(value)) {
+                if (sameText(v.name, referenceView(value))) {
                     message = cat({message, " (", quote(v.name), " is ", std::to_string(v.value), ")"});
                     break;
                 }
@@ -1218,9 +1233,10 @@ private:
     std::unordered_set<std::string> failedNames_;  // names whose definition was rejected
     std::vector<int> errorPieces_;
     std::set<int> brokenLines_;
-    std::map<std::string, int> plainDefinitions_;
-    std::map<std::string, int> indentedDefinitions_;
-    std::vector<int> firstRead_;  // the first read of each piece
+    mutable bool definitionsIndexed_ = false;
+    mutable std::map<std::string, int> plainDefinitions_;
+    mutable std::map<std::string, int> indentedDefinitions_;
+    mutable std::vector<int> firstRead_;  // the first read of each piece, once asked
     // A diagnostic with what it is about, so that a line gets each kind
     // once, and its place in the order found.
     struct Item {

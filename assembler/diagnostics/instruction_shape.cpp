@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 #include "instruction_set.h"
 
@@ -50,7 +51,7 @@ constexpr std::array<Alias, 34> kAliases = {{
 
 const char* aliasOf(std::string_view word) {
     for (const Alias& a : kAliases)
-        if (word == a.word) return a.mnemonic;
+        if (sameText(word, a.word)) return a.mnemonic;
     return nullptr;
 }
 
@@ -238,14 +239,33 @@ const std::map<std::string, std::vector<const TemplateShape*>, std::less<>>& byM
     return table;
 }
 
+struct SameText {
+    bool operator()(std::string_view a, std::string_view b) const { return sameText(a, b); }
+};
+
+// The same lists by mnemonic, hashed: every instruction line looks its
+// mnemonic up, some several times.
+const std::unordered_map<std::string_view, const std::vector<const TemplateShape*>*, std::hash<std::string_view>,
+                         SameText>&
+mnemonicIndex() {
+    static const auto index = [] {
+        std::unordered_map<std::string_view, const std::vector<const TemplateShape*>*, std::hash<std::string_view>,
+                           SameText>
+            m;
+        for (const auto& [mnemonic, forms] : byMnemonic()) m.emplace(mnemonic, &forms);
+        return m;
+    }();
+    return index;
+}
+
 }  // namespace
 
-bool isMnemonic(std::string_view word) { return byMnemonic().find(word) != byMnemonic().end(); }
+bool isMnemonic(std::string_view word) { return mnemonicIndex().count(word) > 0; }
 
 const std::vector<const TemplateShape*>& templatesOf(std::string_view mnemonic) {
     static const std::vector<const TemplateShape*> none;
-    const auto found = byMnemonic().find(mnemonic);
-    return found == byMnemonic().end() ? none : found->second;
+    const auto found = mnemonicIndex().find(mnemonic);
+    return found == mnemonicIndex().end() ? none : *found->second;
 }
 
 bool fits(const Operand& w, const std::string& pattern, bool last) {
@@ -254,7 +274,7 @@ bool fits(const Operand& w, const std::string& pattern, bool last) {
         return w.token == Token::kNumber || w.token == Token::kVariable || (w.token == Token::kLabel && last);
     if (pattern.size() == 3 && pattern[0] == '(' && pattern[1] == 'N' && pattern[2] == ')')
         return w.token == Token::kMemNumber || w.token == Token::kMemVariable;
-    return w.text == pattern;
+    return sameText(w.text, pattern);
 }
 
 double operandDistance(const std::vector<Operand>& all, const TemplateShape& t) {
@@ -295,23 +315,24 @@ std::vector<const TemplateShape*> nearestTemplates(const Shape& shape) {
     constexpr double kNone = -1;
     std::array<double, kInstructionCount + 1> score;
     score.fill(kNone);
-    for (const auto& [mnemonic, forms] : byMnemonic()) {
-        double spelling = 0;
-        if (!known) {
-            if (alias != nullptr && mnemonic == alias) {
-                spelling = 0.5;
-            } else {
+    auto scoreForms = [&](const std::vector<const TemplateShape*>& forms, double spelling) {
+        for (const TemplateShape* t : forms) {
+            const std::size_t at = static_cast<std::size_t>(t - all.data());
+            if (at < score.size()) score[at] = 2 * spelling + operandDistance(shape.operands, *t);
+        }
+    };
+    if (known) {
+        scoreForms(templatesOf(shape.mnemonic), 0);
+    } else {
+        for (const auto& [mnemonic, forms] : byMnemonic()) {
+            double spelling = 0.5;
+            if (alias == nullptr || mnemonic != alias) {
                 if (!lengthsWithin(shape.mnemonic, mnemonic, allowed)) continue;
                 const int d = editDistance(shape.mnemonic, mnemonic);
                 if (d > allowed || d >= static_cast<int>(shape.mnemonic.size())) continue;
                 spelling = d;
             }
-        } else if (mnemonic != shape.mnemonic) {
-            continue;
-        }
-        for (const TemplateShape* t : forms) {
-            const std::size_t at = static_cast<std::size_t>(t - all.data());
-            if (at < score.size()) score[at] = 2 * spelling + operandDistance(shape.operands, *t);
+            scoreForms(forms, spelling);
         }
     }
     std::vector<const TemplateShape*> best;

@@ -34,6 +34,17 @@ enum class Token {
     kWord,        // anything else: LOOP, R, X1
 };
 
+// Whether two short texts (names, mnemonics, operands) are the same,
+// compared in place: the sanitizers intercept every memcmp of the library's
+// comparisons, and libFuzzer records each one, at a cost far above that of
+// comparing a few characters.
+inline bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 Token classify(std::string_view operand);
 bool isRegisterLike(Token t);
 bool isValueLike(Token t);  // a number, a variable or a misspelt number
