@@ -32,6 +32,7 @@ void rebobinar(TextoEntrada& pf) {
 }
 
 void emit(AssemblerState& st, const char* format, ...) {
+    if (!st.console) return;
     // The longest text printed at once is a listing line: three numbers of
     // at most 11 characters, a 19-character mnemonic and a 99-character line.
     char texto[512];

@@ -113,8 +113,10 @@ struct AssemblerState {
     // sourceLineOf[k]: the source line that intermediate line k + 1 came from.
     std::vector<int> sourceLineOf;
 
-    // The console, as zorviEnsamblador prints it.
+    // The console, as zorviEnsamblador prints it. A run whose console nobody
+    // reads (the judging pass) sets `console` false and prints nothing.
     std::string out;
+    bool console = true;
     // Offset in out just before "--- Fin preprocesador ---".
     std::size_t finPreprocesador = 0;
 

@@ -292,6 +292,7 @@ int parser(AssemblerState& st, int pass) { return recorrer(st, pass, nullptr); }
 void judgeReads(std::string_view intermedio, Reading& reading) {
     // A run of its own: the judging touches nothing of the real one.
     auto juez = std::make_unique<AssemblerState>();
+    juez->console = false;
     juez->pf = TextoEntrada{intermedio};
     reading.reads.clear();
     reading.reads.reserve(reading.pieces.size());

@@ -72,6 +72,7 @@ AssembleResult assemble(std::string_view source, const AssembleOptions& options)
     AssembleResult r;
     r.status = ensamblar(*st, source);
     resultado(*st, r);
+    r.sourceLineOf = std::move(st->sourceLineOf);
     r.console = std::move(st->out);
     r.intermediate = std::move(st->pfasm);
     if (options.withDiagnostics) {
@@ -124,7 +125,6 @@ void resultado(const AssemblerState& st, AssembleResult& r) {
     r.errorLine = st.lineaError;
     r.errorSourceLine = lineaFuente(st, st.lineaError);
     r.preprocessorEnd = st.finPreprocesador;
-    r.sourceLineOf = st.sourceLineOf;
 }
 
 }  // namespace zorvi::assembler

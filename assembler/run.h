@@ -28,8 +28,8 @@ Reading readSource(std::string_view source);
 void empezarLectura(Reading& lectura, std::string_view fuente);
 
 // What an ensamblar run left in `st`, in the form of the public result:
-// the image, the symbols, the listing and the lines (not the console and
-// the intermediate text, which stay in `st`).
+// the image, the symbols, the listing and the error's line (not the console,
+// the intermediate text and the map of its lines, which stay in `st`).
 void resultado(const AssemblerState& st, AssembleResult& r);
 
 }  // namespace zorvi::assembler

@@ -126,8 +126,9 @@ std::optional<std::string> filledTemplate(const TemplateShape& t, const Shape& s
 // Fixes that write each template in place of the whole instruction.
 std::vector<NormFix> templateFixes(const std::vector<const TemplateShape*>& ts, const Shape& s) {
     std::vector<NormFix> fixes;
+    fixes.reserve(ts.size());
     for (const TemplateShape* t : ts)
-        if (auto text = filledTemplate(*t, s)) fixes.push_back({s.mnemonicPos, s.end, *text});
+        if (auto text = filledTemplate(*t, s)) fixes.push_back({s.mnemonicPos, s.end, std::move(*text)});
     return fixes;
 }
 
@@ -148,9 +149,7 @@ std::string quote(std::string_view text) {
 }
 
 std::string templateList(const std::vector<const TemplateShape*>& ts, const char* word = "or") {
-    std::vector<std::string> items;
-    for (const TemplateShape* t : ts) items.emplace_back(t->text);
-    return listOf(items, word);
+    return listOf(ts, [](const TemplateShape* t) { return std::string_view(t->text); }, word);
 }
 
 std::string asIn(const std::vector<const TemplateShape*>& ts) {
@@ -210,6 +209,8 @@ public:
         : m_(reading), options_(options), results_(reading.reads) {}
 
     std::vector<Diagnostic> run() {
+        // About one diagnostic a read, and a few for the whole program.
+        out_.reserve(results_.size() + 4);
         takeVerdicts();
         for (std::size_t r = 0; r < results_.size(); ++r)
             if (results_[r].read && isError(results_[r].verdict) && reported_[r]) reportError(r);

@@ -37,15 +37,11 @@ std::size_t byteOfCharacter(std::string_view text, int index) {
     return text.size();
 }
 
-struct Shown {
-    std::string text;    // the line (or its window), as printed
-    std::string indent;  // blanks up to the caret
-};
-
-// The line as printed above the caret, and the blanks that put the caret
-// under column `column`: a tab where the line has one, so that the caret
-// stands under its character whatever the terminal's tab width.
-Shown show(std::string_view line, int column) {
+// Appends the line as printed above the caret to `out`, and to `indent`
+// the blanks that put the caret under column `column`: a tab where the line
+// has one, so that the caret stands under its character whatever the
+// terminal's tab width.
+void show(std::string_view line, int column, std::string& out, std::string& indent) {
     int total = 0;
     for (const char c : line) total += isContinuation(static_cast<unsigned char>(c)) ? 0 : 1;
     int first = 0;
@@ -57,10 +53,9 @@ Shown show(std::string_view line, int column) {
     const std::size_t from = byteOfCharacter(line, first);
     const std::size_t to = last == total ? line.size() : from + byteOfCharacter(line.substr(from), last - first);
 
-    Shown s;
     if (first > 0) {
-        s.text = kEllipsis;
-        s.indent = " ";
+        out += kEllipsis;
+        indent += ' ';
     }
     int c = first + 1;
     for (std::size_t i = from; i < to; ++c) {
@@ -70,17 +65,16 @@ Shown show(std::string_view line, int column) {
         if (isControl(byte)) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            s.text += escaped;
-            if (c < column) s.indent += "    ";
+            out += escaped;
+            if (c < column) indent += "    ";
         } else {
-            s.text.append(line.data() + i, j - i);
-            if (c < column) s.indent += byte == '\t' ? '\t' : ' ';
+            out.append(line.data() + i, j - i);
+            if (c < column) indent += byte == '\t' ? '\t' : ' ';
         }
         i = j;
     }
-    if (last < total) s.text += kEllipsis;
-    for (; c < column; ++c) s.indent += ' ';
-    return s;
+    if (last < total) out += kEllipsis;
+    for (; c < column; ++c) indent += ' ';
 }
 
 std::string counted(std::size_t n, const char* what) {
@@ -111,9 +105,16 @@ bool hasErrors(const std::vector<Diagnostic>& diagnostics) {
 
 std::string formatDiagnostics(const std::vector<Diagnostic>& diagnostics, std::string_view fileName,
                               std::string_view source, bool colour, std::size_t maxErrors) {
+    // Room for what is shown, about: each diagnostic's place and message,
+    // the window of its line and the caret's blanks, and the colours.
+    const std::size_t shown = maxErrors > 0 ? std::min(diagnostics.size(), 2 * maxErrors) : diagnostics.size();
+    std::size_t room = 0;
+    for (std::size_t i = 0; i < shown; ++i) room += fileName.size() + diagnostics[i].message.size() + 2 * kWindow + 64;
     std::string out;
+    out.reserve(room);
     const zorvi::LineIndex lines(source);
     std::size_t errors = 0, warnings = 0, moreErrors = 0, moreWarnings = 0;
+    std::string indent;
     for (const Diagnostic& d : diagnostics) {
         const bool error = d.severity == Severity::kError;
         if (maxErrors > 0 && (error ? errors : warnings) >= maxErrors) {
@@ -121,20 +122,39 @@ std::string formatDiagnostics(const std::vector<Diagnostic>& diagnostics, std::s
             continue;
         }
         ++(error ? errors : warnings);
-        std::string where(fileName);
-        if (d.line > 0) where += ":" + std::to_string(d.line) + ":" + std::to_string(d.column);
-        where += ":";
-        if (colour) {
-            out += std::string(kBold) + where + kReset + " " + (error ? kRed : kMagenta) +
-                   (error ? "error:" : "warning:") + kReset + " " + kBold + d.message + kReset + "\n";
-        } else {
-            out += where + (error ? " error: " : " warning: ") + d.message + "\n";
+        if (colour) out += kBold;
+        out += fileName;
+        if (d.line > 0) {
+            out += ':';
+            out += std::to_string(d.line);
+            out += ':';
+            out += std::to_string(d.column);
         }
+        out += ':';
+        if (colour) {
+            out += kReset;
+            out += ' ';
+            out += error ? kRed : kMagenta;
+            out += error ? "error:" : "warning:";
+            out += kReset;
+            out += ' ';
+            out += kBold;
+            out += d.message;
+            out += kReset;
+        } else {
+            out += error ? " error: " : " warning: ";
+            out += d.message;
+        }
+        out += '\n';
         if (d.line <= 0) continue;
-        const Shown shown = show(lines.line(source, d.line), d.column);
-        out += shown.text + "\n";
-        out += shown.indent;
-        out += colour ? std::string(kGreen) + "^" + kReset + "\n" : std::string("^\n");
+        indent.clear();
+        show(lines.line(source, d.line), d.column, out, indent);
+        out += '\n';
+        out += indent;
+        if (colour) out += kGreen;
+        out += '^';
+        if (colour) out += kReset;
+        out += '\n';
     }
     if (moreErrors + moreWarnings > 0) {
         std::string note;

@@ -178,29 +178,32 @@ std::string_view mnemonicOf(std::string_view norm) {
                        space == std::string_view::npos ? std::string_view::npos : space - 1);
 }
 
+std::size_t operandsStart(std::string_view norm) {
+    // A comma right after the mnemonic begins the operands with an empty one.
+    const std::size_t space = norm.find_first_of(" ,", 1);
+    if (space == std::string_view::npos) return std::string_view::npos;
+    return norm[space] == ',' ? space : space + 1;
+}
+
+Operand operandAt(std::string_view norm, std::size_t start, std::size_t stop) {
+    Operand op;
+    op.pos = start;
+    op.text = trim(norm.substr(start, stop - start), op.pos);
+    op.token = classify(op.text);
+    return op;
+}
+
 Shape parseShape(std::string_view norm) {
     Shape shape;
     shape.end = norm.size();
     shape.mnemonicPos = 1;
     shape.mnemonic = mnemonicOf(norm);
-    // A comma right after the mnemonic begins the operands with an empty one.
-    const std::size_t space = norm.find_first_of(" ,", 1);
-    if (space == std::string_view::npos) return shape;
-    std::size_t start = norm[space] == ',' ? space : space + 1;
+    const std::size_t start = operandsStart(norm);
+    if (start == std::string_view::npos) return shape;
     // One operand more than there are commas after the mnemonic.
     shape.operands.reserve(1 + static_cast<std::size_t>(std::count(norm.begin() + static_cast<std::ptrdiff_t>(start),
                                                                    norm.end(), ',')));
-    while (true) {
-        const std::size_t comma = norm.find(',', start);
-        const std::size_t stop = comma == std::string_view::npos ? norm.size() : comma;
-        Operand op;
-        op.pos = start;
-        op.text = trim(norm.substr(start, stop - start), op.pos);
-        op.token = classify(op.text);
-        shape.operands.push_back(op);
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
-    }
+    forEachOperand(norm, [&shape](const Operand& op) { shape.operands.push_back(op); });
     return shape;
 }
 
@@ -336,6 +339,7 @@ std::vector<const TemplateShape*> nearestTemplates(const Shape& shape) {
         }
     }
     std::vector<const TemplateShape*> best;
+    best.reserve(3);
     double low = kNone;
     for (const double s : score)
         if (s != kNone && (low == kNone || s < low)) low = s;
@@ -372,12 +376,7 @@ std::vector<std::string> nearestMnemonics(std::string_view mnemonic) {
 }
 
 std::string listOf(const std::vector<std::string>& items, const char* word) {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) text += i + 1 == items.size() ? std::string(" ") + word + " " : std::string(", ");
-        text += "`" + items[i] + "`";
-    }
-    return text;
+    return listOf(items, [](const std::string& item) { return std::string_view(item); }, word);
 }
 
 }  // namespace zorvi::assembler::diag

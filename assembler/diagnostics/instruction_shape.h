@@ -65,6 +65,25 @@ struct Shape {
     std::size_t end = 0;  // length of the normalised line
 };
 
+// Where the operands of an instruction line begin (npos: it has none), and
+// the operand written at [start, stop).
+std::size_t operandsStart(std::string_view norm);
+Operand operandAt(std::string_view norm, std::size_t start, std::size_t stop);
+
+// Calls f(operand) for each operand of an instruction line, in order, as
+// parseShape takes them apart.
+template <typename F>
+void forEachOperand(std::string_view norm, F f) {
+    std::size_t start = operandsStart(norm);
+    if (start == std::string_view::npos) return;
+    while (true) {
+        const std::size_t comma = norm.find(',', start);
+        f(operandAt(norm, start, comma == std::string_view::npos ? norm.size() : comma));
+        if (comma == std::string_view::npos) return;
+        start = comma + 1;
+    }
+}
+
 Shape parseShape(std::string_view norm);
 // The mnemonic of an instruction line alone, as parseShape takes it.
 std::string_view mnemonicOf(std::string_view norm);
@@ -101,7 +120,33 @@ std::vector<const TemplateShape*> nearestTemplates(const Shape& shape);
 // alone ("MOV").
 std::vector<std::string> nearestMnemonics(std::string_view mnemonic);
 
-// "`A`", "`A` or `B`", "`A`, `B` or `C`" (with `word` in place of "or").
+// "`A`", "`A` or `B`", "`A`, `B` or `C`" (with `word` in place of "or"),
+// of the texts that `text` gives for the items.
+template <typename Items, typename Text>
+std::string listOf(const Items& items, Text text, const char* word = "or") {
+    const std::size_t n = items.size();
+    std::size_t size = 0;
+    for (const auto& item : items) size += text(item).size() + 6;
+    std::string list;
+    list.reserve(size);
+    std::size_t i = 0;
+    for (const auto& item : items) {
+        if (i > 0) {
+            if (i + 1 == n) {
+                list += ' ';
+                list += word;
+                list += ' ';
+            } else {
+                list += ", ";
+            }
+        }
+        list += '`';
+        list += text(item);
+        list += '`';
+        ++i;
+    }
+    return list;
+}
 std::string listOf(const std::vector<std::string>& items, const char* word = "or");
 
 }  // namespace zorvi::assembler::diag

@@ -70,13 +70,14 @@ private:
     }
 
     void instruction() {
-        const Shape s = parseShape(p_.norm);
-        const std::size_t mnemonicEnd = s.mnemonicPos + s.mnemonic.size();
-        if (s.mnemonic == "END")
-            add(TokenKind::kDirective, s.mnemonicPos, mnemonicEnd);
+        // The mnemonic stands at 1, as parseShape takes it.
+        const std::string_view mnemonic = mnemonicOf(p_.norm);
+        const std::size_t mnemonicEnd = 1 + mnemonic.size();
+        if (mnemonic == "END")
+            add(TokenKind::kDirective, 1, mnemonicEnd);
         else
-            add(isMnemonic(s.mnemonic) ? TokenKind::kMnemonic : TokenKind::kInvalid, s.mnemonicPos, mnemonicEnd);
-        for (const Operand& op : s.operands) operand(op);
+            add(isMnemonic(mnemonic) ? TokenKind::kMnemonic : TokenKind::kInvalid, 1, mnemonicEnd);
+        forEachOperand(p_.norm, [this](const Operand& op) { operand(op); });
     }
 
     void operand(const Operand& op) {
