@@ -62,17 +62,21 @@ Piece* piezaActual(AssemblerState& st) {
 // Notes the piece just read in the reading, with where it stands in the source.
 void nuevaPieza(AssemblerState& st) {
     Reading& r = *st.lectura;
-    Piece p;
-    p.line = st.pf.lineaPieza;
-    p.start = st.pf.inicioPieza;
-    p.offset = st.pf.inicioPieza - st.pf.inicioLinea;
-    if (p.offset > 0 && !r.pieces.empty()) {
+    const std::size_t start = st.pf.inicioPieza;
+    const std::size_t offset = start - st.pf.inicioLinea;
+    int startColumn = 1;
+    if (offset > 0 && !r.pieces.empty()) {
         // The piece before it on the line ends where this one starts.
         const Piece& before = r.pieces.back();
-        p.startColumn = before.startColumn + contarCaracteres(st.pf.texto.substr(before.start, p.start - before.start));
+        startColumn = before.startColumn + contarCaracteres(st.pf.texto.substr(before.start, start - before.start));
     }
-    p.raw = st.pf.texto.substr(p.start, std::strlen(st.lineaE));
-    r.pieces.push_back(std::move(p));
+    // Made in its place in the list: a piece is a few hundred bytes.
+    Piece& p = r.pieces.emplace_back();
+    p.line = st.pf.lineaPieza;
+    p.start = start;
+    p.offset = offset;
+    p.startColumn = startColumn;
+    p.raw = st.pf.texto.substr(start, std::strlen(st.lineaE));
 }
 
 }  // namespace

@@ -219,10 +219,15 @@ public:
         instructionWarnings();
         programWarnings();
         safetyNet();
-        // By place, and in the order found where two share one.
-        std::sort(out_.begin(), out_.end(), [](const Item& a, const Item& b) {
-            if (a.d.line != b.d.line) return a.d.line < b.d.line;
-            return a.d.column != b.d.column ? a.d.column < b.d.column : a.order < b.order;
+        // By place, and in the order found where two share one; the order is
+        // sorted, the diagnostics are moved once, into the result.
+        std::vector<std::size_t> byPlace(out_.size());
+        for (std::size_t i = 0; i < byPlace.size(); ++i) byPlace[i] = i;
+        std::sort(byPlace.begin(), byPlace.end(), [this](std::size_t a, std::size_t b) {
+            const Diagnostic& x = out_[a].d;
+            const Diagnostic& y = out_[b].d;
+            if (x.line != y.line) return x.line < y.line;
+            return x.column != y.column ? x.column < y.column : a < b;
         });
         // One of each kind per line: a long line read in many pieces would
         // otherwise get the same complaint once for each of them.
@@ -230,7 +235,8 @@ public:
         out.reserve(out_.size());
         std::bitset<kKinds> seen;
         int line = 0;
-        for (Item& item : out_) {
+        for (const std::size_t i : byPlace) {
+            Item& item = out_[i];
             if (item.d.line != line) {
                 line = item.d.line;
                 seen.reset();
@@ -756,27 +762,42 @@ private:
     // source, which writes the instruction as its template ("OUT 1").
     std::optional<Finding> traceForm(const Shape& s) const {
         const std::string written = writtenForm(s);
-        for (const InstructionRow& row : kInstructionRows) {
-            std::string_view trace(row.traceText);
-            while (!trace.empty() && trace.back() == ' ') trace.remove_suffix(1);
-            const std::size_t mark = trace.find('%');
-            if (mark == std::string_view::npos) continue;
-            const std::string_view before = trace.substr(0, mark), after = trace.substr(mark + 1);
-            const std::string_view text = written;
+        const std::string_view text = written;
+        for (const TraceForm& form : traceForms()) {
+            const std::string_view before = form.before, after = form.after;
             if (text.size() <= before.size() + after.size() || !sameText(text.substr(0, before.size()), before) ||
                 !sameText(text.substr(text.size() - after.size()), after))
                 continue;
-            const std::string_view value =
-                std::string_view(written).substr(before.size(), written.size() - before.size() - after.size());
+            const std::string_view value = text.substr(before.size(), text.size() - before.size() - after.size());
             const Token kind = classify(value);
             if (kind != Token::kNumber && kind != Token::kVariable && kind != Token::kLabel) continue;
-            std::string source(row.sourceTemplate);
+            std::string source(form.row->sourceTemplate);
             source.replace(source.rfind('N'), 1, value);
             return Finding{s.mnemonicPos,
                            cat({quote(written), " is the form the trace shows: the source writes ", quote(source)}),
                            {{s.mnemonicPos, s.end, source}}};
         }
         return std::nullopt;
+    }
+
+    // The instructions whose trace shows their operand ("OUT R0,(%)"), each
+    // trace cut at the operand, its trailing blanks left out.
+    struct TraceForm {
+        const InstructionRow* row;
+        std::string_view before, after;
+    };
+    static const std::vector<TraceForm>& traceForms() {
+        static const std::vector<TraceForm> forms = [] {
+            std::vector<TraceForm> found;
+            for (const InstructionRow& row : kInstructionRows) {
+                std::string_view trace(row.traceText);
+                while (!trace.empty() && trace.back() == ' ') trace.remove_suffix(1);
+                const std::size_t mark = trace.find('%');
+                if (mark != std::string_view::npos) found.push_back({&row, trace.substr(0, mark), trace.substr(mark + 1)});
+            }
+            return found;
+        }();
+        return forms;
     }
 
     static std::vector<const TemplateShape*> incrementForms(std::string_view mnemonic) {
@@ -1238,14 +1259,12 @@ private:
     mutable std::map<std::string, int> plainDefinitions_;
     mutable std::map<std::string, int> indentedDefinitions_;
     mutable std::vector<int> firstRead_;  // the first read of each piece, once asked
-    // A diagnostic with what it is about, so that a line gets each kind
-    // once, and its place in the order found.
+    // A diagnostic with what it is about, so that a line gets each kind once.
     struct Item {
         Diagnostic d;
         int kind = 0;
-        std::size_t order = 0;
     };
-    void push(Diagnostic d, int kind) { out_.push_back({std::move(d), kind, out_.size()}); }
+    void push(Diagnostic d, int kind) { out_.push_back({std::move(d), kind}); }
     std::vector<Item> out_;
     static constexpr std::size_t kNearCacheSize = 4096;
     mutable std::unordered_map<std::string, std::vector<const TemplateShape*>> nearCache_;

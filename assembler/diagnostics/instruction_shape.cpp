@@ -36,7 +36,7 @@ std::string_view trim(std::string_view s, std::size_t& pos) {
 
 // Mnemonics of other processors that students bring along.
 struct Alias {
-    const char* word;
+    std::string_view word;
     const char* mnemonic;
 };
 constexpr std::array<Alias, 34> kAliases = {{
@@ -48,6 +48,14 @@ constexpr std::array<Alias, 34> kAliases = {{
     {"RETURN", "RET"}, {"JSR", "CALL"},   {"DELAY", "WAIT"}, {"SLEEP", "WAIT"}, {"EOR", "XOR"},
     {"CP", "CMP"},     {"INCR", "INC"},   {"DECR", "DEC"},  {"OUTP", "OUT"},
 }};
+
+// How far the lengths of a misspelt mnemonic and one it may be taken for
+// can be apart: a spelling is taken within `allowed` edits and fewer edits
+// than the word has letters, and no two words are fewer edits apart than
+// their lengths are. Only the words this close are spelt out.
+int lengthsOff(std::string_view word, int allowed) {
+    return std::max(0, std::min(allowed, static_cast<int>(word.size()) - 1));
+}
 
 const char* aliasOf(std::string_view word) {
     for (const Alias& a : kAliases)
@@ -171,16 +179,29 @@ bool isValueLike(Token t) {
            t == Token::kCharacter;
 }
 
+namespace {
+
+// The first blank or comma of an instruction line after its leading blank
+// (npos: none); looked for here, as the library's find_first_of calls memchr
+// once a character, each call intercepted under the sanitizers.
+std::size_t mnemonicEnd(std::string_view norm) {
+    for (std::size_t i = 1; i < norm.size(); ++i)
+        if (norm[i] == ' ' || norm[i] == ',') return i;
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 std::string_view mnemonicOf(std::string_view norm) {
     // A comma right after the mnemonic ("MOV ,R0" loses its space) ends it too.
-    const std::size_t space = norm.find_first_of(" ,", 1);
+    const std::size_t space = mnemonicEnd(norm);
     return norm.substr(std::min<std::size_t>(1, norm.size()),
                        space == std::string_view::npos ? std::string_view::npos : space - 1);
 }
 
 std::size_t operandsStart(std::string_view norm) {
     // A comma right after the mnemonic begins the operands with an empty one.
-    const std::size_t space = norm.find_first_of(" ,", 1);
+    const std::size_t space = mnemonicEnd(norm);
     if (space == std::string_view::npos) return std::string_view::npos;
     return norm[space] == ',' ? space : space + 1;
 }
@@ -312,6 +333,7 @@ std::vector<const TemplateShape*> nearestTemplates(const Shape& shape) {
     const bool known = isMnemonic(shape.mnemonic);
     const char* alias = known ? nullptr : aliasOf(shape.mnemonic);
     const int allowed = shape.mnemonic.size() <= 3 ? 1 : 2;
+    const int lengths = lengthsOff(shape.mnemonic, allowed);
     // Each template's score by its place in the table, the order in which
     // the suggestions are listed; none for a mnemonic spelt too far off.
     const std::vector<TemplateShape>& all = templateShapes();
@@ -330,7 +352,7 @@ std::vector<const TemplateShape*> nearestTemplates(const Shape& shape) {
         for (const auto& [mnemonic, forms] : byMnemonic()) {
             double spelling = 0.5;
             if (alias == nullptr || mnemonic != alias) {
-                if (!lengthsWithin(shape.mnemonic, mnemonic, allowed)) continue;
+                if (!lengthsWithin(shape.mnemonic, mnemonic, lengths)) continue;
                 const int d = editDistance(shape.mnemonic, mnemonic);
                 if (d > allowed || d >= static_cast<int>(shape.mnemonic.size())) continue;
                 spelling = d;
@@ -352,11 +374,12 @@ std::vector<const TemplateShape*> nearestTemplates(const Shape& shape) {
 std::vector<std::string> nearestMnemonics(std::string_view mnemonic) {
     const char* alias = aliasOf(mnemonic);
     const int allowed = mnemonic.size() <= 3 ? 1 : 2;
+    const int lengths = lengthsOff(mnemonic, allowed);
     // In the order of the table, as the suggestions are listed.
     std::vector<std::pair<const TemplateShape*, int>> found;
     for (const auto& [name, forms] : byMnemonic()) {
         const bool same = alias != nullptr && name == alias;
-        if (!same && !lengthsWithin(mnemonic, name, allowed)) continue;
+        if (!same && !lengthsWithin(mnemonic, name, lengths)) continue;
         const int d = same ? 0 : editDistance(mnemonic, name);
         if (d > allowed || (d >= static_cast<int>(mnemonic.size()) && d > 0)) continue;
         found.emplace_back(forms.front(), d);
