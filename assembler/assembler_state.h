@@ -120,9 +120,11 @@ struct AssemblerState {
     // Offset in out just before "--- Fin preprocesador ---".
     std::size_t finPreprocesador = 0;
 
-    // The instructions of the pass run last, in the order assembled; each
-    // takes at least one of the 256 bytes, so they always fit.
-    Instruccion listado[kCodigoSize] = {};
+    // The instructions of the pass run last, in the order assembled: the
+    // first nlistado entries (each takes at least one of the 256 bytes, so
+    // there are at most 256). Kept as long as the longest pass needed, and
+    // written over from the start by each pass.
+    std::vector<Instruccion> listado;
     int nlistado = 0;
     // Intermediate line on which a pass stopped with an error, or 0.
     int lineaError = 0;

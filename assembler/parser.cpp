@@ -50,7 +50,8 @@ int definir(AssemblerState& st, int pass, std::int32_t valor) {
 
 // Notes the instruction just written at coi for the front ends.
 void anotar(AssemblerState& st, int size) {
-    Instruccion& i = st.listado[st.nlistado++];
+    if (static_cast<std::size_t>(st.nlistado) == st.listado.size()) st.listado.emplace_back();
+    Instruccion& i = st.listado[static_cast<std::size_t>(st.nlistado++)];
     i.address = st.coi;
     i.size = size;
     i.intermediateLine = st.pf.lineaPieza;
@@ -293,6 +294,7 @@ void judgeReads(std::string_view intermedio, Reading& reading) {
     // A run of its own: the judging touches nothing of the real one.
     auto juez = std::make_unique<AssemblerState>();
     juez->console = false;
+    juez->listado.reserve(std::min(reading.pieces.size(), static_cast<std::size_t>(kCodigoSize)));
     juez->pf = TextoEntrada{intermedio};
     reading.reads.clear();
     reading.reads.reserve(reading.pieces.size());

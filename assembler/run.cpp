@@ -21,6 +21,8 @@ int ensamblar(AssemblerState& st, std::string_view fuente) {
     if (st.lectura != nullptr) empezarLectura(*st.lectura, fuente);
     preprocesador(st, st.tipePrepo);
     if (st.lectura != nullptr) judgeReads(st.pfasm, *st.lectura);
+    // At most one instruction a line, and at most one a byte.
+    st.listado.reserve(std::min(st.sourceLineOf.size(), static_cast<std::size_t>(kCodigoSize)));
 
     // The first pass rebuilds the table from the intermediate text, with the
     // labels in line order among the variables.
