@@ -5,6 +5,14 @@
 //         position and an edit before it, then the document's text.
 // Every reply must be one JSON object that answers the request's id, and
 // nothing may throw or fault.
+//
+// The servers live from one execution to the next, initialized once, as a
+// client keeps its server: a session opens its document and closes it
+// again, and raw bytes that could change a server's state (a method that
+// opens, edits or closes a document, initializes, shuts down or exits,
+// or any escape, behind which such a name could hide) go to a server of
+// their own. So every execution meets the same server, and the set-up of
+// one (about half the cost of a short message) is paid once.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -34,9 +42,14 @@ void checkReplies(const std::vector<std::string>& replies, bool request) {
     if (request && !answered) fuzzFail("a request went unanswered");
 }
 
-void raw(std::string_view bytes) {
-    zorvi::lsp::Server server;
-    server.handle(kInitialize);
+// Could these bytes, read as messages, change the state of a server?
+bool mayChangeState(std::string_view bytes) {
+    for (const char* word : {"did", "initialize", "shutdown", "exit", "\\"})
+        if (bytes.find(word) != std::string_view::npos) return true;
+    return false;
+}
+
+void rawOn(zorvi::lsp::Server& server, std::string_view bytes) {
     checkReplies(server.handle(bytes), false);
     zorvi::lsp::MessageReader reader;
     reader.feed(bytes.substr(0, bytes.size() / 2));
@@ -47,6 +60,18 @@ void raw(std::string_view bytes) {
         if (status == zorvi::lsp::MessageReader::Status::kNeedMore) break;
         if (status == zorvi::lsp::MessageReader::Status::kMessage) checkReplies(server.handle(message), false);
     }
+}
+
+zorvi::lsp::Server& serverFor(bool utf8);
+
+void raw(std::string_view bytes) {
+    if (!mayChangeState(bytes)) {
+        rawOn(serverFor(false), bytes);
+        return;
+    }
+    zorvi::lsp::Server server;
+    server.handle(kInitialize);
+    rawOn(server, bytes);
 }
 
 std::string position(std::uint8_t line, std::uint8_t character) {
@@ -67,6 +92,9 @@ zorvi::lsp::Server& serverFor(bool utf8) {
     if (!ready) {
         servers[0].handle(kInitialize);
         servers[1].handle(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{"general":{"positionEncodings":["utf-8"]}},"initializationOptions":{"inlayHints":true}}})");
+        // A document that raw requests can name, as the seeds do.
+        for (zorvi::lsp::Server& server : servers)
+            server.handle(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///a.asm","version":1,"text":"$N 3\n#l\n\tmov $N,r0\n\tdec r0\n\tjnz #l\n\tstop\nEND\n"}}})");
         ready = true;
     }
     return servers[utf8 ? 1 : 0];

@@ -118,8 +118,9 @@ for t in "${targets[@]}"; do
   # minutes) and libFuzzer's bookkeeping of their features took most of the
   # time, at about 1,500 executions a second. Edges alone reach the same
   # coverage in the same time (3,264 edges against 3,276) with a corpus of
-  # 300 short inputs, at about 6,300 executions a second.
-  [ "$t" = diagnostics ] && extra+=(-use_counters=0)
+  # 300 short inputs, at about 6,300 executions a second. zorviLSP's target
+  # reads whole sources too, and the same holds there.
+  case $t in diagnostics | lsp) extra+=(-use_counters=0) ;; esac
   limits=(-max_total_time="$seconds")
   [ "$runs" -gt 0 ] && limits+=(-runs=$(((runs + workers - 1) / workers)))
   limit="${seconds}s"
