@@ -203,6 +203,10 @@ int preprocesador(AssemblerState& st, int pp) {
     st.out += kCabeceraPreprocesador;
     st.pfasm.clear();
     st.sourceLineOf.clear();
+    // Most lines are one piece, and the intermediate text is about as long
+    // as the source (comments and blanks go, value suffixes come).
+    if (st.lectura != nullptr) st.sourceLineOf.reserve(static_cast<std::size_t>(st.lectura->lines.count()));
+    st.pfasm.reserve(st.pf.texto.size() + st.pf.texto.size() / 4 + 16);
     while (leerLinea(st.pf, st.lineaE)) {
         ++st.linea;
         st.indice = 0;

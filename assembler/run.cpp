@@ -15,6 +15,9 @@ namespace zorvi::assembler {
 
 int ensamblar(AssemblerState& st, std::string_view fuente) {
     st.pf = TextoEntrada{fuente};
+    // The console holds the headers and the symbol table, a few hundred
+    // bytes, and with a listing about two lines for every line read.
+    st.out.reserve(st.out.size() + 512 + (st.tipePrint == 1 || st.tipePrepo == 1 ? 3 * fuente.size() : 0));
     if (st.lectura != nullptr) empezarLectura(*st.lectura, fuente);
     preprocesador(st, st.tipePrepo);
     if (st.lectura != nullptr) judgeReads(st.pfasm, *st.lectura);
@@ -99,6 +102,7 @@ std::vector<Diagnostic> diagnose(std::string_view source, const DiagnoseOptions&
 void resultado(const AssemblerState& st, AssembleResult& r) {
     std::copy(std::begin(st.codigo), std::end(st.codigo), r.image.begin());
     const int definidas = std::min(st.nvariables, kMaxVariables);
+    r.symbols.reserve(static_cast<std::size_t>(std::max(definidas, 0)));
     for (int i = 0; i < definidas; ++i) {
         Symbol s;
         s.nombre = st.variables[i].nombre;
@@ -107,6 +111,7 @@ void resultado(const AssemblerState& st, AssembleResult& r) {
         s.sourceLine = lineaFuente(st, s.intermediateLine);
         r.symbols.push_back(std::move(s));
     }
+    r.listing.reserve(static_cast<std::size_t>(std::max(st.nlistado, 0)));
     for (int i = 0; i < st.nlistado; ++i) {
         const Instruccion& in = st.listado[i];
         ListingEntry e;

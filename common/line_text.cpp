@@ -106,6 +106,10 @@ std::string_view sourceLine(std::string_view text, int line) {
 }
 
 LineIndex::LineIndex(std::string_view text) : size_(text.size()) {
+    // Counted first, so that the index takes one allocation of its own size.
+    const std::size_t lines =
+        text.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(text.begin(), text.end() - 1, '\n'));
+    starts_.reserve(lines);
     for (std::size_t start = 0; start < text.size();) {
         starts_.push_back(start);
         const std::size_t nl = text.find('\n', start);

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 #include "instruction_set.h"
 
@@ -50,7 +51,7 @@ constexpr std::array<Alias, 34> kAliases = {{
 
 const char* aliasOf(std::string_view word) {
     for (const Alias& a : kAliases)
-        if (word == a.word) return a.mnemonic;
+        if (sameText(word, a.word)) return a.mnemonic;
     return nullptr;
 }
 
@@ -170,22 +171,31 @@ bool isValueLike(Token t) {
            t == Token::kCharacter;
 }
 
+std::string_view mnemonicOf(std::string_view norm) {
+    // A comma right after the mnemonic ("MOV ,R0" loses its space) ends it too.
+    const std::size_t space = norm.find_first_of(" ,", 1);
+    return norm.substr(std::min<std::size_t>(1, norm.size()),
+                       space == std::string_view::npos ? std::string_view::npos : space - 1);
+}
+
 Shape parseShape(std::string_view norm) {
     Shape shape;
     shape.end = norm.size();
     shape.mnemonicPos = 1;
-    // A comma right after the mnemonic ("MOV ,R0" loses its space) begins
-    // the operands with an empty one.
+    shape.mnemonic = mnemonicOf(norm);
+    // A comma right after the mnemonic begins the operands with an empty one.
     const std::size_t space = norm.find_first_of(" ,", 1);
-    shape.mnemonic = std::string(norm.substr(1, space == std::string_view::npos ? std::string_view::npos : space - 1));
     if (space == std::string_view::npos) return shape;
     std::size_t start = norm[space] == ',' ? space : space + 1;
+    // One operand more than there are commas after the mnemonic.
+    shape.operands.reserve(1 + static_cast<std::size_t>(std::count(norm.begin() + static_cast<std::ptrdiff_t>(start),
+                                                                   norm.end(), ',')));
     while (true) {
         const std::size_t comma = norm.find(',', start);
         const std::size_t stop = comma == std::string_view::npos ? norm.size() : comma;
         Operand op;
         op.pos = start;
-        op.text = std::string(trim(norm.substr(start, stop - start), op.pos));
+        op.text = trim(norm.substr(start, stop - start), op.pos);
         op.token = classify(op.text);
         shape.operands.push_back(op);
         if (comma == std::string_view::npos) break;
@@ -229,13 +239,33 @@ const std::map<std::string, std::vector<const TemplateShape*>, std::less<>>& byM
     return table;
 }
 
+struct SameText {
+    bool operator()(std::string_view a, std::string_view b) const { return sameText(a, b); }
+};
+
+// The same lists by mnemonic, hashed: every instruction line looks its
+// mnemonic up, some several times.
+const std::unordered_map<std::string_view, const std::vector<const TemplateShape*>*, std::hash<std::string_view>,
+                         SameText>&
+mnemonicIndex() {
+    static const auto index = [] {
+        std::unordered_map<std::string_view, const std::vector<const TemplateShape*>*, std::hash<std::string_view>,
+                           SameText>
+            m;
+        for (const auto& [mnemonic, forms] : byMnemonic()) m.emplace(mnemonic, &forms);
+        return m;
+    }();
+    return index;
+}
+
 }  // namespace
 
-bool isMnemonic(std::string_view word) { return byMnemonic().find(word) != byMnemonic().end(); }
+bool isMnemonic(std::string_view word) { return mnemonicIndex().count(word) > 0; }
 
-std::vector<const TemplateShape*> templatesOf(std::string_view mnemonic) {
-    const auto found = byMnemonic().find(mnemonic);
-    return found == byMnemonic().end() ? std::vector<const TemplateShape*>{} : found->second;
+const std::vector<const TemplateShape*>& templatesOf(std::string_view mnemonic) {
+    static const std::vector<const TemplateShape*> none;
+    const auto found = mnemonicIndex().find(mnemonic);
+    return found == mnemonicIndex().end() ? none : *found->second;
 }
 
 bool fits(const Operand& w, const std::string& pattern, bool last) {
@@ -244,7 +274,7 @@ bool fits(const Operand& w, const std::string& pattern, bool last) {
         return w.token == Token::kNumber || w.token == Token::kVariable || (w.token == Token::kLabel && last);
     if (pattern.size() == 3 && pattern[0] == '(' && pattern[1] == 'N' && pattern[2] == ')')
         return w.token == Token::kMemNumber || w.token == Token::kMemVariable;
-    return w.text == pattern;
+    return sameText(w.text, pattern);
 }
 
 double operandDistance(const std::vector<Operand>& all, const TemplateShape& t) {
@@ -279,37 +309,39 @@ std::vector<const TemplateShape*> nearestTemplates(const Shape& shape) {
     const bool known = isMnemonic(shape.mnemonic);
     const char* alias = known ? nullptr : aliasOf(shape.mnemonic);
     const int allowed = shape.mnemonic.size() <= 3 ? 1 : 2;
-    struct Scored {
-        const TemplateShape* t;
-        double score;
+    // Each template's score by its place in the table, the order in which
+    // the suggestions are listed; none for a mnemonic spelt too far off.
+    const std::vector<TemplateShape>& all = templateShapes();
+    constexpr double kNone = -1;
+    std::array<double, kInstructionCount + 1> score;
+    score.fill(kNone);
+    auto scoreForms = [&](const std::vector<const TemplateShape*>& forms, double spelling) {
+        for (const TemplateShape* t : forms) {
+            const std::size_t at = static_cast<std::size_t>(t - all.data());
+            if (at < score.size()) score[at] = 2 * spelling + operandDistance(shape.operands, *t);
+        }
     };
-    std::vector<Scored> scored;
-    for (const auto& [mnemonic, forms] : byMnemonic()) {
-        double spelling = 0;
-        if (!known) {
-            if (alias != nullptr && mnemonic == alias) {
-                spelling = 0.5;
-            } else {
+    if (known) {
+        scoreForms(templatesOf(shape.mnemonic), 0);
+    } else {
+        for (const auto& [mnemonic, forms] : byMnemonic()) {
+            double spelling = 0.5;
+            if (alias == nullptr || mnemonic != alias) {
                 if (!lengthsWithin(shape.mnemonic, mnemonic, allowed)) continue;
                 const int d = editDistance(shape.mnemonic, mnemonic);
                 if (d > allowed || d >= static_cast<int>(shape.mnemonic.size())) continue;
                 spelling = d;
             }
-        } else if (mnemonic != shape.mnemonic) {
-            continue;
+            scoreForms(forms, spelling);
         }
-        for (const TemplateShape* t : forms) scored.push_back({t, 2 * spelling + operandDistance(shape.operands, *t)});
     }
-    // In the order of the table, in which the suggestions are listed.
-    std::stable_sort(scored.begin(), scored.end(), [](const Scored& x, const Scored& y) {
-        return x.t < y.t;
-    });
     std::vector<const TemplateShape*> best;
-    if (scored.empty()) return best;
-    double low = scored.front().score;
-    for (const Scored& s : scored) low = std::min(low, s.score);
-    for (const Scored& s : scored)
-        if (s.score <= low + 0.25 && best.size() < 3) best.push_back(s.t);
+    double low = kNone;
+    for (const double s : score)
+        if (s != kNone && (low == kNone || s < low)) low = s;
+    if (low == kNone) return best;
+    for (std::size_t i = 0; i < score.size() && best.size() < 3; ++i)
+        if (score[i] != kNone && score[i] <= low + 0.25) best.push_back(&all[i]);
     return best;
 }
 
@@ -333,7 +365,7 @@ std::vector<std::string> nearestMnemonics(std::string_view mnemonic) {
         if (f.second == low && names.size() < 3) names.push_back(f.first->mnemonic);
     std::vector<std::string> forms;
     for (const std::string& name : names) {
-        const std::vector<const TemplateShape*> ts = templatesOf(name);
+        const std::vector<const TemplateShape*>& ts = templatesOf(name);
         forms.push_back(ts.size() == 1 ? std::string(ts[0]->text) : name);
     }
     return forms;

@@ -34,25 +34,40 @@ enum class Token {
     kWord,        // anything else: LOOP, R, X1
 };
 
+// Whether two short texts (names, mnemonics, operands) are the same,
+// compared in place: the sanitizers intercept every memcmp of the library's
+// comparisons, and libFuzzer records each one, at a cost far above that of
+// comparing a few characters.
+inline bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 Token classify(std::string_view operand);
 bool isRegisterLike(Token t);
 bool isValueLike(Token t);  // a number, a variable or a misspelt number
 
+// The texts are views into the normalised line the shape was taken from,
+// which must outlive the shape.
 struct Operand {
-    std::string text;
+    std::string_view text;
     std::size_t pos = 0;  // in the normalised line
     Token token = Token::kEmpty;
 };
 
 // An instruction line in normalised form: " MNEMONIC OPERAND,OPERAND".
 struct Shape {
-    std::string mnemonic;
+    std::string_view mnemonic;
     std::size_t mnemonicPos = 0;
     std::vector<Operand> operands;
     std::size_t end = 0;  // length of the normalised line
 };
 
 Shape parseShape(std::string_view norm);
+// The mnemonic of an instruction line alone, as parseShape takes it.
+std::string_view mnemonicOf(std::string_view norm);
 // The shape with operand `index` cut in two at its first space, as if the
 // comma between the two words had been written.
 Shape splitAtSpace(const Shape& shape, std::size_t index);
@@ -67,7 +82,8 @@ struct TemplateShape {
 
 const std::vector<TemplateShape>& templateShapes();  // every instruction and END
 bool isMnemonic(std::string_view word);
-std::vector<const TemplateShape*> templatesOf(std::string_view mnemonic);
+// The templates of one mnemonic, in table order (none for an unknown word).
+const std::vector<const TemplateShape*>& templatesOf(std::string_view mnemonic);
 
 // How far the operands written are from a template's operands; 0 is a fit.
 double operandDistance(const std::vector<Operand>& written, const TemplateShape& t);

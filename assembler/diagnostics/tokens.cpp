@@ -31,7 +31,7 @@ public:
 private:
     // Norm characters [from, to) as one token; the bytes between their first
     // and last character are the token's.
-    void add(TokenKind kind, std::size_t from, std::size_t to, std::string symbol = {}, bool definition = false) {
+    void add(TokenKind kind, std::size_t from, std::size_t to, std::string_view symbol = {}, bool definition = false) {
         while (from < to && p_.norm[from] == ' ') ++from;
         while (to > from && p_.norm[to - 1] == ' ') --to;
         if (from >= to) return;
@@ -40,7 +40,7 @@ private:
         t.line = p_.line;
         t.offset = p_.offset + p_.normToRaw[from];
         t.length = static_cast<std::size_t>(p_.normToRaw[to - 1]) + 1 - p_.normToRaw[from];
-        t.symbol = std::move(symbol);
+        t.symbol = symbol;
         t.definition = definition;
         out_.push_back(std::move(t));
     }
@@ -61,7 +61,7 @@ private:
         std::size_t name = norm.find(' ');
         if (name == std::string::npos) name = norm.size();
         const bool variable = norm[0] == '$';
-        add(variable ? TokenKind::kVariable : TokenKind::kLabel, 0, name, norm.substr(0, name), true);
+        add(variable ? TokenKind::kVariable : TokenKind::kLabel, 0, name, std::string_view(norm).substr(0, name), true);
         if (name >= norm.size()) return;
         // A variable's value; behind a label the passes read nothing.
         const Token value = classify(std::string_view(norm).substr(name + 1));
@@ -118,6 +118,8 @@ private:
 
 std::vector<SourceToken> tokensOf(const std::vector<Piece>& pieces) {
     std::vector<SourceToken> tokens;
+    // About two tokens a piece: a mnemonic and its operand, or a comment.
+    tokens.reserve(2 * pieces.size());
     for (const Piece& piece : pieces) Tokeniser(piece, tokens).run();
     return tokens;
 }

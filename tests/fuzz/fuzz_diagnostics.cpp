@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fuzz_support.h"
 #include "line_text.h"
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view source(reinterpret_cast<const char*>(data), size);
     zorvi::assembler::AssembleOptions options;
     options.withTokens = true;
-    const zorvi::assembler::AssembleResult r = zorvi::assembler::assemble(source, options);
+    zorvi::assembler::AssembleResult r = zorvi::assembler::assemble(source, options);
 
     if (zorvi::assembler::hasErrors(r.diagnostics) != (r.status == zorvi::exit_status::kAssemblyError))
         fuzzFail("diagnostics and status disagree on an error");
@@ -52,13 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t hash = 2166136261u;
     for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
     if ((hash & 7u) != 0) return 0;
-    auto asErrors = r.diagnostics;
-    zorvi::assembler::applyWarningOptions(asErrors, false, true);
-    if (asErrors.size() != r.diagnostics.size() || (!asErrors.empty() && !zorvi::assembler::hasErrors(asErrors)))
-        fuzzFail("--werror lost a diagnostic");
-    const std::string text = zorvi::assembler::formatDiagnostics(asErrors, "f.asm", source, (hash & 8u) != 0);
-    if (r.diagnostics.empty() != text.empty()) fuzzFail("printed diagnostics without any, or none");
     const std::string json = zorvi::assembler::reportJson("f.asm", source, r, r.diagnostics);
     if (json.empty() || json.front() != '{') fuzzFail("no JSON object");
+    // The list is not needed any more as it is: --werror works on it in place.
+    const std::size_t count = r.diagnostics.size();
+    auto asErrors = std::move(r.diagnostics);
+    zorvi::assembler::applyWarningOptions(asErrors, false, true);
+    if (asErrors.size() != count || (!asErrors.empty() && !zorvi::assembler::hasErrors(asErrors)))
+        fuzzFail("--werror lost a diagnostic");
+    const std::string text = zorvi::assembler::formatDiagnostics(asErrors, "f.asm", source, (hash & 8u) != 0);
+    if ((count == 0) != text.empty()) fuzzFail("printed diagnostics without any, or none");
     return 0;
 }
