@@ -126,9 +126,13 @@ for t in "${targets[@]}"; do
   # minutes) and libFuzzer's bookkeeping of their features took most of the
   # time, at about 1,500 executions a second. Edges alone reach the same
   # coverage in the same time (3,264 edges against 3,276) with a corpus of
-  # 300 short inputs, at about 6,300 executions a second. zorviLSP's target
-  # reads whole sources too, and the same holds there.
-  case $t in diagnostics | lsp | lsp_sessions) extra+=(-use_counters=0) ;; esac
+  # 300 short inputs, at about 6,300 executions a second. zorviLSP's targets
+  # read whole sources too, and the same holds there. The cases reader walks
+  # its text a character at a time: with hit counts its corpus grew to 555
+  # inputs of 500 KB in two minutes and the rate fell below 10,000 a second;
+  # edges alone reached more of the reader (2,743 edges against 2,599) with
+  # 283 inputs, at about 18,000.
+  case $t in diagnostics | lsp | lsp_sessions | cases) extra+=(-use_counters=0) ;; esac
   limits=(-max_total_time="$seconds")
   [ "$runs" -gt 0 ] && limits+=(-runs=$(((runs + workers - 1) / workers)))
   limit="${seconds}s"
