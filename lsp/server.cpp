@@ -29,13 +29,50 @@ struct ParamsError {
     std::string message;
 };
 
+// An object built member by member, each value moved in. nlohmann's
+// initializer lists make every member a two-element array first and copy
+// every nested value at each level: a diagnostic took about forty
+// allocations that way, and a response copied its whole result.
+class Object {
+public:
+    template <typename Key>
+    Object& add(const Key& key, json value) & {
+        object_.emplace(key, std::move(value));
+        return *this;
+    }
+    template <typename Key>
+    Object&& add(const Key& key, json value) && {
+        object_.emplace(key, std::move(value));
+        return std::move(*this);
+    }
+    operator json() && { return std::move(object_); }
+
+private:
+    json object_ = json::object();
+};
+
 std::string dump(const json& j) {
     // Text cut at a byte limit may end inside a UTF-8 sequence: replaced, never thrown.
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 json errorResponse(const json& id, int code, const std::string& message) {
-    return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+    return Object().add("jsonrpc", "2.0").add("id", id).add("error", Object().add("code", code).add("message", message));
+}
+
+json notification(const char* method, json params) {
+    return Object().add("jsonrpc", "2.0").add("method", method).add("params", std::move(params));
+}
+
+// The diagnostics of a document that is no longer read.
+json noDiagnostics(const std::string& uri) {
+    return notification("textDocument/publishDiagnostics", Object().add("uri", uri).add("diagnostics", json::array()));
+}
+
+json markdown(const std::string& text) { return Object().add("kind", "markdown").add("value", text); }
+
+json showError(const std::string& message) {
+    return notification("window/showMessage", Object().add("type", 1).add("message", message));
 }
 
 const json& member(const json& object, const char* name) {
@@ -91,13 +128,13 @@ struct Converter {
         return {in(required(r, "start", json::value_t::object)), in(required(r, "end", json::value_t::object))};
     }
     json out(const lang::Position& p) const {
-        return {{"line", p.line}, {"character", doc.unitColumn(p.line, p.column, encoding)}};
+        return Object().add("line", p.line).add("character", doc.unitColumn(p.line, p.column, encoding));
     }
-    json out(const lang::Range& r) const { return {{"start", out(r.start)}, {"end", out(r.end)}}; }
-    json out(const lang::TextEdit& e) const { return {{"range", out(e.range)}, {"newText", e.newText}}; }
-    json out(const lang::Diagnostic& d) const {
-        return {{"range", out(d.range)}, {"severity", d.severity == lang::Severity::kError ? 1 : 2},
-                {"source", "zorvi"}, {"message", d.message}};
+    json out(const lang::Range& r) const { return Object().add("start", out(r.start)).add("end", out(r.end)); }
+    json out(const lang::TextEdit& e) const { return Object().add("range", out(e.range)).add("newText", e.newText); }
+    json out(const lang::Diagnostic& d) const { return diagnostic(d.range, d.severity == lang::Severity::kError ? 1 : 2, d.message); }
+    json diagnostic(const lang::Range& r, int severity, const std::string& message) const {
+        return Object().add("range", out(r)).add("severity", severity).add("source", "zorvi").add("message", message);
     }
 };
 
@@ -110,17 +147,14 @@ json publishDiagnostics(const std::string& uri, const lang::Document& doc, lang:
     const Converter c{doc, encoding};
     json list = json::array();
     const std::vector<lang::Diagnostic> all = lang::diagnostics(doc);
+    list.get_ref<json::array_t&>().reserve(std::min(all.size(), kMaxPublished + 1));
     for (std::size_t i = 0; i < all.size() && i < kMaxPublished; ++i) list.push_back(c.out(all[i]));
     if (all.size() > kMaxPublished) {
         const lang::Position at = all[kMaxPublished].range.start;
-        list.push_back({{"range", c.out(lang::Range{at, at})},
-                        {"severity", 3},
-                        {"source", "zorvi"},
-                        {"message", std::to_string(all.size() - kMaxPublished) + " more diagnostics not shown"}});
+        list.push_back(c.diagnostic(lang::Range{at, at}, 3, std::to_string(all.size() - kMaxPublished) + " more diagnostics not shown"));
     }
-    return {{"jsonrpc", "2.0"},
-            {"method", "textDocument/publishDiagnostics"},
-            {"params", {{"uri", uri}, {"version", doc.version()}, {"diagnostics", list}}}};
+    return notification("textDocument/publishDiagnostics",
+                        Object().add("uri", uri).add("version", doc.version()).add("diagnostics", std::move(list)));
 }
 
 json capabilities(lang::Encoding encoding) {
@@ -194,9 +228,9 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
         }
         const json& mnemonic = member(member(params, "data"), "mnemonic");
         if (mnemonic.is_string()) {
-            reply.result["data"] = {{"mnemonic", mnemonic}};
+            reply.result["data"] = Object().add("mnemonic", mnemonic);
             const std::string doc = lang::mnemonicDocumentation(mnemonic.get<std::string>());
-            if (!doc.empty()) reply.result["documentation"] = {{"kind", "markdown"}, {"value", doc}};
+            if (!doc.empty()) reply.result["documentation"] = markdown(doc);
         }
         return;
     }
@@ -220,8 +254,7 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
         for (const auto& [name, doc] : documents_)
             if (name != uri) held += doc.text().size();
         if (held > kDocumentBytesLimit) {
-            reply.notifications.push_back({{"jsonrpc", "2.0"}, {"method", "window/showMessage"},
-                                           {"params", {{"type", 1}, {"message", "zorviLSP: too many bytes of open documents; " + uri + " is not read"}}}});
+            reply.notifications.push_back(showError("zorviLSP: too many bytes of open documents; " + uri + " is not read"));
             return;
         }
         lang::Document& doc = documents_[uri];
@@ -233,8 +266,7 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
     const auto found = documents_.find(uri);
     if (method == "textDocument/didClose") {
         if (found != documents_.end()) documents_.erase(found);
-        reply.notifications.push_back({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
-                                       {"params", {{"uri", uri}, {"diagnostics", json::array()}}}});
+        reply.notifications.push_back(noDiagnostics(uri));
         return;
     }
     if (found == documents_.end()) {
@@ -251,11 +283,9 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
         // document is dropped, since its text is no longer the client's.
         if (changes.size() > kMaxChangesPerMessage) {
             documents_.erase(found);
-            reply.notifications.push_back({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
-                                           {"params", {{"uri", uri}, {"diagnostics", json::array()}}}});
-            reply.notifications.push_back({{"jsonrpc", "2.0"}, {"method", "window/showMessage"},
-                                           {"params", {{"type", 1}, {"message", "zorviLSP: more than " + std::to_string(kMaxChangesPerMessage) +
-                                                                                   " changes in one message; " + uri + " is closed, open it again"}}}});
+            reply.notifications.push_back(noDiagnostics(uri));
+            reply.notifications.push_back(showError("zorviLSP: more than " + std::to_string(kMaxChangesPerMessage) +
+                                                    " changes in one message; " + uri + " is closed, open it again"));
             return;
         }
         std::size_t others = 0;
@@ -283,25 +313,26 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
     if (method == "textDocument/hover") {
         lang::Hover h;
         if (lang::hover(doc, c.in(required(params, "position", json::value_t::object)), h))
-            reply.result = {{"contents", {{"kind", "markdown"}, {"value", h.markdown}}}, {"range", c.out(h.range)}};
+            reply.result = Object().add("contents", markdown(h.markdown)).add("range", c.out(h.range));
         return;
     }
     if (method == "textDocument/completion") {
         json items = json::array();
         for (const lang::CompletionItem& item :
              lang::completion(doc, c.in(required(params, "position", json::value_t::object)))) {
-            json j = {{"label", item.label}, {"kind", completionKind(item.kind)}, {"detail", item.detail}};
-            if (!item.documentation.empty()) j["documentation"] = {{"kind", "markdown"}, {"value", item.documentation}};
-            if (item.kind == lang::CompletionKind::kMnemonic) j["data"] = {{"mnemonic", item.label}};
+            Object j;
+            j.add("label", item.label).add("kind", completionKind(item.kind)).add("detail", item.detail);
+            if (!item.documentation.empty()) j.add("documentation", markdown(item.documentation));
+            if (item.kind == lang::CompletionKind::kMnemonic) j.add("data", Object().add("mnemonic", item.label));
             items.push_back(std::move(j));
         }
-        reply.result = {{"isIncomplete", false}, {"items", items}};
+        reply.result = Object().add("isIncomplete", false).add("items", std::move(items));
         return;
     }
     if (method == "textDocument/definition") {
         lang::Range r;
         if (lang::definition(doc, c.in(required(params, "position", json::value_t::object)), r))
-            reply.result = {{"uri", uri}, {"range", c.out(r)}};
+            reply.result = Object().add("uri", uri).add("range", c.out(r));
         return;
     }
     if (method == "textDocument/references") {
@@ -309,7 +340,7 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
         reply.result = json::array();
         for (const lang::Range& r : lang::references(doc, c.in(required(params, "position", json::value_t::object)),
                                                      include.is_boolean() && include.get<bool>()))
-            reply.result.push_back({{"uri", uri}, {"range", c.out(r)}});
+            reply.result.push_back(Object().add("uri", uri).add("range", c.out(r)));
         return;
     }
     if (method == "textDocument/rename") {
@@ -319,15 +350,18 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
         if (!r.ok) throw ParamsError{kRequestFailed, r.error};
         json edits = json::array();
         for (const lang::TextEdit& e : r.edits) edits.push_back(c.out(e));
-        reply.result = {{"changes", {{uri, edits}}}};
+        reply.result = Object().add("changes", Object().add(uri, std::move(edits)));
         return;
     }
     if (method == "textDocument/documentSymbol") {
         reply.result = json::array();
         for (const lang::Symbol& s : lang::documentSymbols(doc))
-            reply.result.push_back({{"name", s.name}, {"detail", s.detail},
-                                    {"kind", s.kind == lang::SymbolKind::kLabel ? 20 : 14},  // Key, Constant
-                                    {"range", c.out(s.range)}, {"selectionRange", c.out(s.selectionRange)}});
+            reply.result.push_back(Object()
+                                       .add("name", s.name)
+                                       .add("detail", s.detail)
+                                       .add("kind", s.kind == lang::SymbolKind::kLabel ? 20 : 14)  // Key, Constant
+                                       .add("range", c.out(s.range))
+                                       .add("selectionRange", c.out(s.selectionRange)));
         return;
     }
     if (method == "textDocument/semanticTokens/full") {
@@ -346,17 +380,19 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
             line = t.range.start.line;
             start = tokenStart;
         }
-        reply.result = {{"data", data}};
+        reply.result = Object().add("data", std::move(data));
         return;
     }
     if (method == "textDocument/codeAction") {
         reply.result = json::array();
         for (const lang::CodeAction& a : lang::codeActions(doc, c.in(required(params, "range", json::value_t::object), 0)))
-            reply.result.push_back({{"title", a.title},
-                                    {"kind", "quickfix"},
-                                    {"isPreferred", a.preferred},
-                                    {"diagnostics", {c.out(a.diagnostic)}},
-                                    {"edit", {{"changes", {{uri, {c.out(a.edit)}}}}}}});
+            reply.result.push_back(
+                Object()
+                    .add("title", a.title)
+                    .add("kind", "quickfix")
+                    .add("isPreferred", a.preferred)
+                    .add("diagnostics", json::array({c.out(a.diagnostic)}))
+                    .add("edit", Object().add("changes", Object().add(uri, json::array({c.out(a.edit)})))));
         return;
     }
     if (method == "textDocument/formatting") {
@@ -368,7 +404,7 @@ void Server::dispatch(const std::string& method, const void* paramsPointer, Repl
         reply.result = json::array();
         if (!inlayHints_) return;
         for (const lang::InlayHint& h : lang::inlayHints(doc, c.in(required(params, "range", json::value_t::object), 0)))
-            reply.result.push_back({{"position", c.out(h.position)}, {"label", h.label}, {"paddingLeft", true}});
+            reply.result.push_back(Object().add("position", c.out(h.position)).add("label", h.label).add("paddingLeft", true));
         return;
     }
 }
@@ -425,7 +461,7 @@ std::vector<std::string> Server::handle(std::string_view message) {
         if (hasId) out.push_back(dump(errorResponse(id, kInvalidParams, e.what())));
         return out;
     }
-    if (hasId) out.push_back(dump({{"jsonrpc", "2.0"}, {"id", id}, {"result", reply.result}}));
+    if (hasId) out.push_back(dump(Object().add("jsonrpc", "2.0").add("id", id).add("result", std::move(reply.result))));
     for (const json& n : reply.notifications) out.push_back(dump(n));
     return out;
 }

@@ -13,6 +13,7 @@
 // in four (chosen by a hash of the text, so a finding reproduces): run for
 // every one, they held the target near 5,000 executions a second on one
 // core, most of it libFuzzer weighing the many edges of the reports.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,9 +39,15 @@ const std::uint8_t kSubmission[] = {170};
 // Beyond this many generated cases, the exercise is only read: drawing
 // thousands of cases costs the fuzzer time and finds nothing new.
 constexpr int kMostGenerated = 64;
-// The presets may overwrite the submission's STOP: beyond this many steps
-// in all a run costs the fuzzer seconds (the grader itself bounds them).
-constexpr std::uint64_t kMostSteps = 2000000;
+// The presets may overwrite the submission's STOP and the reference's code,
+// and then every run goes on to its step limit: 100,000 steps by default,
+// two runs a case. Inputs that did so kept a long run at a few hundred
+// executions a second. The limits the file sets are read and checked as
+// written; the runs here stop at kMostStepsPerRun (a limit reached is
+// still a limit reached), and an exercise whose runs could take more than
+// kMostSteps in all is only read.
+constexpr std::uint64_t kMostStepsPerRun = 1000;
+constexpr std::uint64_t kMostSteps = 100000;
 
 void checkBlocks(const std::vector<MemoryBlock>& blocks) {
     int end = 0;
@@ -74,8 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Exercise exercise = read.exercise;
     int generated = 0;
     std::uint64_t steps = 0;  // what the reference and the submission may run
-    for (const Case& c : exercise.cases) steps += c.maxSteps;
-    for (const Generator& g : exercise.generators) {
+    for (Case& c : exercise.cases) {
+        c.maxSteps = std::min(c.maxSteps, kMostStepsPerRun);
+        steps += c.maxSteps;
+    }
+    for (Generator& g : exercise.generators) {
+        g.maxSteps = std::min(g.maxSteps, kMostStepsPerRun);
         generated += g.count;
         steps += static_cast<std::uint64_t>(g.count) * g.maxSteps;
     }

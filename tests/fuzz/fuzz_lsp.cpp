@@ -1,42 +1,67 @@
 // zorviLSP's protocol layer on anything a client could send. The first
 // byte chooses how the rest is read:
 //   even: raw bytes, through the framing reader and, whole, as one message;
-//   odd:  a session on a document: 4 bytes that choose a request, its
-//         position and an edit before it, then the document's text.
+//   odd:  a request on one of the documents the server holds: 4 bytes
+//         choose the document, the request, its position and range, and
+//         the rest gives a new name or a mnemonic.
 // Every reply must be one JSON object that answers the request's id, and
-// nothing may throw or fault.
+// nothing may throw or fault. Sources of every shape are
+// fuzz_lsp_sessions' (and, below the server, the assembler's targets').
+//
+// The servers live from one execution to the next, initialized once with
+// their documents open, as a client keeps its server. Requests change
+// nothing there; raw bytes that could change a server's state (a method
+// that opens, edits or closes a document, initializes, shuts down or
+// exits, or any escape, behind which such a name could hide) go to a fresh
+// server of their own. So every execution meets the same server, and its
+// set-up (about half the cost of a short message) is paid once.
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "framing.h"
-#include "fuzz_support.h"
+#include "lsp_messages.h"
 #include "server.h"
 
-using fuzzsupport::fuzzFail;
-using nlohmann::json;
+using fuzzlsp::checkReplies;
 
 namespace {
 
-const char kInitialize[] = R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{},"initializationOptions":{"inlayHints":true}}})";
+// The documents the shared servers hold: a loop with a variable and a
+// label, a subroutine with comments and text beyond ASCII (a column takes
+// two UTF-16 units for the last character), and mistakes that come with
+// quick fixes.
+const char* const kDocuments[][2] = {
+    {"file:///a.asm", "$N 3\n#l\n\tmov $N,r0\n\tdec r0\n\tjnz #l\n\tstop\nEND\n"},
+    {"file:///b.asm", "/ cuenta atr\xc3\xa1s \xe2\x82\xac \xf0\x9f\x98\x80\n$CUENTA 5\n#bucle\n\tmov $CUENTA,r0 / contador\n"
+                      "\tcall #sub\n\tjmp #bucle\n#sub\n\tout 0\n\tret\nEND\n"},
+    {"file:///c.asm", "$V 0x10\n\tmov r0,r5\n\tout r0,(1)\n\tmov (r1)+,r0\n\tjmp #nowhere\n\tjns skip\n#skip\n\tstop\n"},
+};
+constexpr std::size_t kDocumentCount = sizeof kDocuments / sizeof kDocuments[0];
 
-// Each reply is one JSON object; the request with id 1, when there is one,
-// is answered (the server writes its keys in order: "error" or nothing,
-// then "id", then "jsonrpc").
-void checkReplies(const std::vector<std::string>& replies, bool request) {
-    bool answered = false;
-    for (const std::string& r : replies) {
-        if (r.empty() || r[0] != '{' || !json::accept(r)) fuzzFail("a reply is no JSON object");
-        if (r.find("\"id\":1,\"jsonrpc\"") != std::string::npos) answered = true;
+zorvi::lsp::Server& shared(bool utf8) {
+    static zorvi::lsp::Server servers[2];
+    static bool ready = false;
+    if (!ready) {
+        servers[0].handle(fuzzlsp::kInitialize);
+        servers[1].handle(fuzzlsp::kInitializeUtf8);
+        for (zorvi::lsp::Server& server : servers)
+            for (const auto& [uri, text] : kDocuments)
+                server.handle(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":)" +
+                              fuzzlsp::jsonString(uri) + ",\"version\":1,\"text\":" + fuzzlsp::jsonString(text) + "}}}");
+        ready = true;
     }
-    if (request && !answered) fuzzFail("a request went unanswered");
+    return servers[utf8 ? 1 : 0];
 }
 
-void raw(std::string_view bytes) {
-    zorvi::lsp::Server server;
-    server.handle(kInitialize);
+// Could these bytes, read as messages, change the state of a server?
+bool mayChangeState(std::string_view bytes) {
+    for (const char* word : {"did", "initialize", "shutdown", "exit", "\\"})
+        if (bytes.find(word) != std::string_view::npos) return true;
+    return false;
+}
+
+void rawOn(zorvi::lsp::Server& server, std::string_view bytes) {
     checkReplies(server.handle(bytes), false);
     zorvi::lsp::MessageReader reader;
     reader.feed(bytes.substr(0, bytes.size() / 2));
@@ -49,65 +74,20 @@ void raw(std::string_view bytes) {
     }
 }
 
-std::string position(std::uint8_t line, std::uint8_t character) {
-    return "{\"line\":" + std::to_string(line % 24) + ",\"character\":" + std::to_string(character % 48) + "}";
-}
-
-// A JSON string of any bytes, those that are no UTF-8 replaced, as a
-// client's JSON would carry them.
-std::string quoted(std::string_view text) {
-    return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-// One server per position encoding, initialized once: a session opens its
-// document, asks, and closes it again, which leaves the server as it was.
-zorvi::lsp::Server& serverFor(bool utf8) {
-    static zorvi::lsp::Server servers[2];
-    static bool ready = false;
-    if (!ready) {
-        servers[0].handle(kInitialize);
-        servers[1].handle(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{"general":{"positionEncodings":["utf-8"]}},"initializationOptions":{"inlayHints":true}}})");
-        ready = true;
+void raw(std::string_view bytes) {
+    if (!mayChangeState(bytes)) {
+        rawOn(shared(false), bytes);
+        return;
     }
-    return servers[utf8 ? 1 : 0];
+    zorvi::lsp::Server server;
+    server.handle(fuzzlsp::kInitialize);
+    rawOn(server, bytes);
 }
 
-void session(std::string_view control, std::string_view text) {
+void request(std::string_view control, std::string_view text) {
     const auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(k < control.size() ? control[k] : 0); };
-    zorvi::lsp::Server& server = serverFor(b(3) & 1);
-    const std::string doc = R"({"uri":"file:///f.asm")";
-    checkReplies(server.handle(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///f.asm","version":1,"text":)" +
-                               quoted(text) + "}}}"),
-                 false);
-    const std::string range = "{\"start\":" + position(b(1), b(2)) + ",\"end\":" + position(b(2), b(1)) + "}";
-    const std::size_t from = b(1) % (text.size() + 1);
-    // An edit first, now and then, so that requests meet an edited text.
-    if (b(3) & 4)
-        checkReplies(server.handle(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///f.asm","version":2},"contentChanges":[{"range":)" +
-                                   range + ",\"text\":" + quoted(text.substr(0, b(3) % 8)) + "}]}}"),
-                     false);
-    static const char* const kMethods[] = {
-        "textDocument/hover",          "textDocument/completion",   "textDocument/definition",
-        "textDocument/references",     "textDocument/rename",       "textDocument/documentSymbol",
-        "textDocument/semanticTokens/full", "textDocument/codeAction", "textDocument/formatting",
-        "textDocument/inlayHint",      "completionItem/resolve",
-    };
-    const std::string method = kMethods[b(0) % (sizeof kMethods / sizeof kMethods[0])];
-    std::string params = "{\"textDocument\":" + doc + "}}";
-    if (method == "completionItem/resolve")
-        params = "{\"label\":\"x\",\"data\":{\"mnemonic\":" + quoted(text.substr(from, 4)) + "}}";
-    else if (method == "textDocument/rename")
-        params = "{\"textDocument\":" + doc + "},\"position\":" + position(b(1), b(2)) + ",\"newName\":" +
-                 quoted(text.substr(from, b(2) % 14)) + "}";
-    else if (method == "textDocument/references")
-        params = "{\"textDocument\":" + doc + "},\"position\":" + position(b(1), b(2)) +
-                 ",\"context\":{\"includeDeclaration\":" + (b(3) & 2 ? "true" : "false") + "}}";
-    else if (method == "textDocument/codeAction" || method == "textDocument/inlayHint")
-        params = "{\"textDocument\":" + doc + "},\"range\":" + range + ",\"context\":{\"diagnostics\":[]}}";
-    else if (method == "textDocument/hover" || method == "textDocument/completion" || method == "textDocument/definition")
-        params = "{\"textDocument\":" + doc + "},\"position\":" + position(b(1), b(2)) + "}";
-    checkReplies(server.handle("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"" + method + "\",\"params\":" + params + "}"), true);
-    checkReplies(server.handle(R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"file:///f.asm"}}})"), false);
+    const char* uri = kDocuments[(b(3) >> 3) % kDocumentCount][0];
+    checkReplies(shared(b(3) & 1).handle(fuzzlsp::request(uri, control, text)), true);
 }
 
 }  // namespace
@@ -119,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         raw(bytes);
     } else {
         const std::size_t controlSize = bytes.size() < 4 ? bytes.size() : 4;
-        if (controlSize == 0) return 0;
-        session(bytes.substr(0, controlSize), bytes.substr(controlSize));
+        request(bytes.substr(0, controlSize), bytes.substr(controlSize));
     }
     return 0;
 }
