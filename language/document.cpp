@@ -33,6 +33,20 @@ void utf8Step(std::string_view s, std::size_t i, std::size_t& bytes, int& units)
 
 Document::Document(std::string text, int version) : text_(std::move(text)), version_(version) { indexLines(); }
 
+Document::Document(const Document& other)
+    : text_(other.text_), version_(other.version_), lineStarts_(other.lineStarts_) {}
+
+Document& Document::operator=(const Document& other) {
+    if (this != &other) {
+        text_ = other.text_;
+        version_ = other.version_;
+        lineStarts_ = other.lineStarts_;
+        mark_ = ColumnMark{};
+        analysis_.reset();
+    }
+    return *this;
+}
+
 void Document::setText(std::string text, int version) {
     text_ = std::move(text);
     version_ = version;

@@ -13,6 +13,8 @@
 
 namespace zorvi::lsp {
 
+// A copy of a server is a server in the same state (its documents'
+// readings are made again when first asked for).
 class Server {
 public:
     // Replies to one message (its content, without the header).

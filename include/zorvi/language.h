@@ -112,6 +112,12 @@ inline constexpr std::size_t kMaxSourceBytes = 1u << 20;
 class Document {
 public:
     explicit Document(std::string text = {}, int version = 0);
+    // A copy has the same text and version; its reading is made again when
+    // first asked for.
+    Document(const Document& other);
+    Document& operator=(const Document& other);
+    Document(Document&&) = default;
+    Document& operator=(Document&&) = default;
 
     const std::string& text() const { return text_; }
     int version() const { return version_; }

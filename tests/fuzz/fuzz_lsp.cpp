@@ -13,8 +13,9 @@
 // nothing there; raw bytes that could change a server's state (a method
 // that opens, edits or closes a document, initializes, shuts down or
 // exits, or any escape, behind which such a name could hide) go to a fresh
-// server of their own. So every execution meets the same server, and its
-// set-up (about half the cost of a short message) is paid once.
+// server of their own, a copy of one initialized once. So every execution
+// meets the same server, and its set-up (about half the cost of a short
+// message) is paid once.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -79,8 +80,13 @@ void raw(std::string_view bytes) {
         rawOn(shared(false), bytes);
         return;
     }
-    zorvi::lsp::Server server;
-    server.handle(fuzzlsp::kInitialize);
+    // A fresh server, initialized: a copy of one initialized once.
+    static const zorvi::lsp::Server initialized = [] {
+        zorvi::lsp::Server server;
+        server.handle(fuzzlsp::kInitialize);
+        return server;
+    }();
+    zorvi::lsp::Server server = initialized;
     rawOn(server, bytes);
 }
 

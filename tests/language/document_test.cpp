@@ -74,6 +74,24 @@ TEST(Document, ReadingFollowsTheText) {
     EXPECT_EQ(doc.version(), 3);
 }
 
+TEST(Document, ACopyIsReadOnItsOwn) {
+    Document doc("\tstp\n\tstop\n", 4);
+    EXPECT_NE(doc.analysis().status, 0);
+    Document copy(doc);
+    EXPECT_EQ(copy.text(), doc.text());
+    EXPECT_EQ(copy.version(), 4);
+    EXPECT_EQ(copy.lineCount(), 3);
+    copy.edit({{0, 1}, {0, 4}}, "stop");
+    EXPECT_EQ(copy.analysis().status, 0);
+    // The original keeps its text and its reading.
+    EXPECT_EQ(doc.line(0), "\tstp");
+    EXPECT_NE(doc.analysis().status, 0);
+    Document assigned;
+    assigned = doc;
+    EXPECT_EQ(assigned.line(1), "\tstop");
+    EXPECT_EQ(zorvi::language::diagnostics(assigned).size(), zorvi::language::diagnostics(doc).size());
+}
+
 TEST(Document, ASourceOverTheLimitIsNotRead) {
     std::string text;
     while (text.size() <= zorvi::language::kMaxSourceBytes) text += "\tmovv r9\n";
